@@ -4,10 +4,7 @@ namespace core {
 
 IRefCount::~IRefCount() = default;
 
-void IRefCount::release() {
-    if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-        return;
-    }
+void IRefCount::dispose() {
     if (mReleaseHook) {
         mReleaseHook->dispose(this);
     } else {

@@ -24,12 +24,19 @@ public:
     virtual ~IRefCount();
 
     void addRef() noexcept { mRefCount.fetch_add(1, std::memory_order_relaxed); }
-    void release();
+    void release() {
+        if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) [[unlikely]] {
+            dispose();
+        }
+    }
 
     std::int32_t getRefCount() const noexcept { return mRefCount.load(std::memory_order_relaxed); }
     void setReleaseHook(std::unique_ptr<ReleaseHook> hook);
 
 private:
+    // The count reached zero: the hook decides, or the object is deleted.
+    void dispose();
+
     std::unique_ptr<ReleaseHook> mReleaseHook;
     std::atomic<std::int32_t> mRefCount{0};
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Holder of one reference to an IRefCount-derived object.
 
+#include "core/IRefCount.h"
+
 #include <cstddef>
 #include <type_traits>
 #include <utility>
