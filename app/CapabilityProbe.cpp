@@ -1,8 +1,20 @@
 #include "app/CapabilityProbe.h"
 
+#include "core/Exception.h"
 #include "core/Logger.h"
+#include "os/GLDriver.h"
+#include "os/Windowing.h"
+#include "renderer/gl/GLRenderer.h"
 
 namespace norvo::app {
+
+namespace {
+
+std::uint32_t majorMinor(renderer::PackedVersion version) {
+    return static_cast<std::uint32_t>(renderer::versionMajor(version)) * 256u + renderer::versionMinor(version);
+}
+
+} // namespace
 
 void setRendererFallbacks(CapabilityReport& report) {
     report.textureUnits = 1;
@@ -13,10 +25,44 @@ void setRendererFallbacks(CapabilityReport& report) {
     report.rendererVersion = 0;
 }
 
-// Until the OpenGL renderer exists, every run reports the failed-renderer values.
 void probeCapabilities(CapabilityReport& report) {
-    logging::engineLog().error("Unable to initialize renderer");
-    setRendererFallbacks(report);
+    probeCapabilities(report, os::Windowing::instance(), os::GLDriver::instance());
+}
+
+void probeCapabilities(CapabilityReport& report, os::Windowing& windowing, os::GLDriver& driver) {
+    renderer::RenderThreadInfo threadInfo;
+    threadInfo.mReserved = 0;
+    threadInfo.mRenderThreadId = windowing.currentThreadId();
+
+    renderer::RendererSettings settings;
+    settings.mFullscreen = false;
+    settings.mGamma = 1.0f;
+    settings.mVSync = false;
+    settings.mViewport = renderer::Viewport{0, 0, 800, 600, 4.0f / 3.0f, false};
+    settings.mRedBits = 8;
+    settings.mGreenBits = 8;
+    settings.mBlueBits = 8;
+    settings.mAlphaBits = 8;
+    settings.mDepthBits = 24;
+    settings.mStencilBits = 8;
+    settings.mSamples = 0;
+
+    try {
+        renderer::gl::GLRenderer::create(threadInfo, settings, windowing, driver);
+        const renderer::RenderCaps& caps = renderer::Renderer::getInstance()->getCaps();
+        const std::uint8_t major = renderer::versionMajor(caps.mVersion);
+        const std::uint8_t minor = renderer::versionMinor(caps.mVersion);
+        report.textureUnits = static_cast<std::uint32_t>(caps.mTextureUnits);
+        report.hasS3tcCompression = caps.mS3TCTextures;
+        report.hasFloatTextures = caps.mFloatTextures;
+        report.hasOpenGl14 = major > 1 || (major == 1 && minor > 3);
+        report.shadingLanguageVersion = majorMinor(caps.mShadingLanguageVersion);
+        report.rendererVersion = majorMinor(caps.mVersion);
+    } catch (const ::core::Exception& exception) {
+        logging::engineLog().error(exception, "Unable to initialize renderer");
+        setRendererFallbacks(report);
+    }
+    renderer::Renderer::deleteSingleton();
 }
 
 } // namespace norvo::app

@@ -56,9 +56,27 @@ function(norvo_test_suite name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
-    # Runs under the emulator (Wine) as one test per executable.
-    add_test(NAME ${name} COMMAND ${name})
+    # Runs under the emulator (Wine) as one test per executable: starting Wine
+    # once per test case would cost more than the cases themselves.
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    # Listed when ctest runs, not after linking: a suite that cannot even list
+    # its cases (a crash in a static initialiser, no display) then fails as a
+    # test with its output instead of as a build step.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# norvo_fuzz_target(<fuzz_name> SOURCES <files> DEPS <norvo libs>)
+#   one libFuzzer executable; its seed corpus is fuzz/corpus/<name without fuzz_>/,
+#   which tools/test.sh copies and runs the target on for a bounded time.
+function(norvo_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT name MATCHES "^fuzz_")
+    message(FATAL_ERROR "fuzz target '${name}' must be named fuzz_<what it reads>")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  norvo_link(${name} ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -19,4 +19,14 @@ if(NORVO_SANITIZE)
   target_compile_options(norvo_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(norvo_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's sanitizer instrumentation gives false maybe-uninitialized reports
+    # (in libstdc++'s <regex> among others); the default build still checks it.
+    target_compile_options(norvo_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
+endif()
+if(NORVO_BUILD_FUZZ)
+  # Coverage feedback for libFuzzer from every engine file, not only from the
+  # fuzz entry points; the fuzz targets link the fuzzer runtime themselves.
+  target_compile_options(norvo_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -1,0 +1,114 @@
+// Reads arbitrary bytes as an object stream, with every registered factory,
+// in both byte orders and all three format versions, then writes what was
+// read back out. Any crash, sanitizer report, escaping non-engine exception,
+// or a peak of live heap above 4 times the input plus 1 MiB is a finding.
+
+#include "core/Exception.h"
+#include "core/Logger.h"
+#include "object/MemoryStream.h"
+#include "object/Serializer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVO_FUZZ_TRACK_HEAP 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
+namespace {
+
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+bool sTracking = false;
+std::size_t sLive = 0;
+std::size_t sPeak = 0;
+
+void onMalloc(const volatile void* /*pointer*/, std::size_t size) {
+    if (sTracking) {
+        sLive += size;
+        if (sLive > sPeak) {
+            sPeak = sLive;
+        }
+    }
+}
+
+void onFree(const volatile void* pointer) {
+    if (sTracking && pointer != nullptr) {
+        const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
+        sLive = size > sLive ? 0 : sLive - size;
+    }
+}
+#endif
+
+void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVersion version, bool swap) {
+    namespace core = norvo::core;
+    namespace stream = norvo::stream;
+    stream::MemoryStream in(stream::MemoryStream::kView, data, size);
+    in.mSwapBytes = swap;
+    auto reader = core::Serializer::withRegisteredFactories(version);
+    std::vector<::core::SmartPtr<core::Object>> objects;
+    try {
+        while (in.available() > 0) {
+            core::Serializable* read = core::readObject(*reader, core::kAnyType, nullptr, in);
+            if (auto* object = dynamic_cast<core::Object*>(read)) {
+                objects.emplace_back(object);
+            }
+        }
+    } catch (const ::core::Exception&) {
+        // Refusing the stream is the expected outcome for most inputs.
+    }
+
+    stream::MemoryStream out;
+    out.mSwapBytes = swap;
+    core::Serializer writer;
+    try {
+        for (const auto& object : objects) {
+            core::writeObject(writer, object.get(), out, true);
+            (void)object->toString();
+        }
+    } catch (const ::core::Exception&) {
+        // Some objects refuse to be written (for example names too long).
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    // A line for every odd record would drown the run's own output. Formats
+    // are checked at compile time, so nothing is lost by not writing them.
+    logging::engineLog().setLevelMask(0);
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+#endif
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const norvo::core::FormatVersion versions[] = {norvo::core::kFormatVersion1000, norvo::core::kFormatVersion1001,
+                                                   norvo::core::kFormatVersion1002};
+    for (const norvo::core::FormatVersion& version : versions) {
+        for (bool swap : {false, true}) {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+            sLive = 0;
+            sPeak = 0;
+            sTracking = true;
+#endif
+            readAll(data, size, version, swap);
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+            sTracking = false;
+            const std::size_t limit = 4 * size + (1u << 20);
+            if (sPeak > limit) {
+                std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (limit %zu), version %u, swap %d\n",
+                             sPeak, size, limit, static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
+                std::abort();
+            }
+#endif
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,318 @@
+#include "object/Serializer.h"
+
+#include "core/Exception.h"
+#include "core/Logger.h"
+#include "object/IOException.h"
+#include "object/Stream.h"
+
+#include <cstring>
+#include <limits>
+
+namespace norvo::core {
+
+constinit const ::core::Type kAnyType{""};
+
+NORVO_DEFINE_TYPE(Serializer, "Serializer", &Object::sType)
+
+namespace {
+
+constexpr char kObjectTag[4] = {'O', 'C', 'N', 'T'};
+constexpr char kReferenceTag[4] = {'O', 'R', 'E', 'F'};
+constexpr std::int32_t kMaxTypeNameLength = 255;
+
+bool isAnyType(const ::core::Type& type) {
+    return &type == &kAnyType || type.getName() == nullptr || type.getName()[0] == '\0';
+}
+
+// Keeps the nesting depth of records being read.
+class DepthGuard {
+public:
+    explicit DepthGuard(std::int32_t& depth) : mDepth(depth) { ++mDepth; }
+    ~DepthGuard() { --mDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    std::int32_t& mDepth;
+};
+
+} // namespace
+
+Serializer::Serializer(FormatVersion version) : mFormatVersion(version) {}
+
+Serializer::~Serializer() = default;
+
+::core::SmartPtr<Serializer> Serializer::withRegisteredFactories(FormatVersion version) {
+    ::core::SmartPtr<Serializer> serializer(new Serializer(version));
+    serializer->addRegisteredFactories();
+    return serializer;
+}
+
+void Serializer::addFactory(const ::core::Type& type, ObjectFactory factory) {
+    if (factory) {
+        mFactories[&type].push_back(std::move(factory));
+    }
+}
+
+void Serializer::addRegisteredFactories() {
+    for (auto& [type, factory] : ObjectFactoryRegistry::instance().entries()) {
+        addFactory(*type, std::move(factory));
+    }
+}
+
+Object* Serializer::createInstance(std::string_view typeName) const {
+    for (const auto& [type, factories] : mFactories) {
+        if (!factories.empty() && type->getName() != nullptr && std::string_view(type->getName()) == typeName) {
+            return factories.back()();
+        }
+    }
+    return nullptr;
+}
+
+Serializable* Serializer::getReadObject(std::int32_t id) const {
+    auto it = mReadObjects.find(static_cast<std::uint32_t>(id));
+    return it == mReadObjects.end() ? nullptr : it->second;
+}
+
+std::int32_t Serializer::getObjectId(const Serializable* object) {
+    mergeReadObjects();
+    auto it = mWrittenObjects.find(object);
+    return it == mWrittenObjects.end() ? -1 : it->second;
+}
+
+void Serializer::checkWrite(bool ok, const char* label) const {
+    if (!ok) {
+        throw stream::IOException("Error serializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                                  label);
+    }
+}
+
+void Serializer::checkRead(bool ok, const char* label) const {
+    if (!ok) {
+        throw stream::IOException("Error deserializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                                  label);
+    }
+}
+
+void Serializer::mergeReadObjects() {
+    if (mReadObjectsMerged) {
+        return;
+    }
+    for (const auto& [id, object] : mReadObjects) {
+        mWrittenObjects.emplace(object, static_cast<std::int32_t>(id));
+    }
+    mReadObjectsMerged = true;
+}
+
+void Serializer::enterReadObject(std::int32_t id, Serializable* object) {
+    mReadObjects.emplace(static_cast<std::uint32_t>(id), object);
+    if (mReadObjectsMerged) {
+        mWrittenObjects.emplace(object, id);
+    }
+}
+
+void Serializer::keepCreated(Object* object) {
+    if (object != nullptr) {
+        mCreatedObjects.emplace_back(object);
+    }
+}
+
+void writeObject(Serializer& serializer, const Serializable* object, stream::Stream& stream, bool share) {
+    serializer.mergeReadObjects();
+    if (object != nullptr) {
+        auto it = serializer.mWrittenObjects.find(object);
+        if (it != serializer.mWrittenObjects.end() && it->second != -1) {
+            serializer.checkWrite(stream.write(kReferenceTag, 1, 4) == 4, "OREF");
+            serializer.checkWrite(stream.writeInt32(it->second), "ObjectID");
+            serializer.checkWrite(stream.writeInt32(0), "OREF data length");
+            ++serializer.mRecordCount;
+            return;
+        }
+    }
+
+    std::int32_t id = -1;
+    if (share && object != nullptr) {
+        id = serializer.mNextId++;
+        serializer.mWrittenObjects[object] = id;
+    }
+    serializer.checkWrite(stream.write(kObjectTag, 1, 4) == 4, "OCNT");
+    serializer.checkWrite(stream.writeInt32(id), "ObjectID");
+    if (serializer.mFormatVersion > kFormatVersion1000) {
+        const std::int32_t suid = object != nullptr ? object->serialVersionUID() : 0;
+        serializer.checkWrite(stream.writeSUID(suid), "SerialUID");
+        if (object != nullptr && suid == 0) {
+            logging::engineLog().warning("Zero SerialVersionUID written for instance '%s'",
+                                         object->getType().getName());
+        }
+    }
+    const std::int64_t lengthPosition = stream.tell();
+    serializer.checkWrite(stream.writeInt32(0), "OCNT data length");
+    if (object == nullptr) {
+        ++serializer.mRecordCount;
+        return;
+    }
+
+    const char* name = object->getType().getName();
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length > 0) {
+        if (length > static_cast<std::size_t>(kMaxTypeNameLength)) {
+            throw ::core::IllegalArgumentException(
+                "Type name too long ('%s', %d>%d characters). Object stream read aborted", name,
+                static_cast<int>(std::min<std::size_t>(length, std::numeric_limits<int>::max())), kMaxTypeNameLength);
+        }
+        serializer.checkWrite(stream.writeString(std::string_view(name, length)), "typename");
+    } else {
+        serializer.checkWrite(stream.writeInt32(0), "typename length");
+    }
+
+    object->serialize(stream, serializer);
+
+    const std::int64_t end = stream.tell();
+    const std::int64_t dataLength = end - lengthPosition - 4;
+    serializer.checkWrite(dataLength >= 0 && dataLength <= std::numeric_limits<std::int32_t>::max(),
+                          "OCNT data length");
+    serializer.checkWrite(stream.seek(lengthPosition, stream::Stream::ORIGIN_START), "OCNT data length");
+    serializer.checkWrite(stream.writeInt32(static_cast<std::int32_t>(dataLength)), "OCNT data length");
+    serializer.checkWrite(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
+    ++serializer.mRecordCount;
+}
+
+Serializable* readObject(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
+                         stream::Stream& stream) {
+    char tag[4];
+    serializer.checkRead(stream.read(tag, 4, 1) == 4, "OCNT/OREF");
+
+    if (std::memcmp(tag, kObjectTag, 4) == 0) {
+        ++serializer.mRecordCount;
+        return serializer.readRecordBody(expected, existing, stream);
+    }
+
+    if (std::memcmp(tag, kReferenceTag, 4) == 0) {
+        ++serializer.mRecordCount;
+        std::int32_t id = 0;
+        std::int32_t length = 0;
+        serializer.checkRead(stream.readInt32(id), "ObjectID");
+        serializer.checkRead(stream.readInt32(length), "OREF data length");
+        Serializable* object = serializer.getReadObject(id);
+        if (object == nullptr) {
+            logging::engineLog().warning("Unresolved object reference (#%8X)", static_cast<unsigned int>(id));
+            return nullptr;
+        }
+        // A reference must not smuggle in an object of another kind than
+        // the record would have been allowed to create.
+        if (!isAnyType(expected) && !object->getType().isA(expected)) {
+            throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
+                                                   expected.getName(), object->getType().getName());
+        }
+        return object;
+    }
+
+    char text[5] = {tag[0], tag[1], tag[2], tag[3], '\0'};
+    throw ::core::UnsupportedOperationException("Unknown stream signature '%s'", text);
+}
+
+Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializable* existing,
+                                         stream::Stream& stream) {
+    std::int32_t id = 0;
+    std::int32_t serialUID = 0;
+    std::int32_t dataLength = 0;
+    const bool hasSerialUID = mFormatVersion > kFormatVersion1000;
+    checkRead(stream.readInt32(id), "ObjectID");
+    if (hasSerialUID) {
+        checkRead(stream.readSUID(serialUID), "SerialUID");
+    }
+    checkRead(stream.readInt32(dataLength), "OCNT data length");
+    // The record must lie inside the stream, so every seek to its end stays
+    // inside too.
+    checkRead(stream.canDeliver(dataLength, 1), "OCNT data length");
+    const std::int64_t end = stream.tell() + dataLength;
+
+    if (id == -1 && dataLength == 0) {
+        return nullptr;
+    }
+
+    if (mDepth >= mMaxDepth) {
+        throw stream::IOException("Object records nested deeper than %d levels. Object stream read aborted",
+                                  mMaxDepth);
+    }
+    DepthGuard depth(mDepth);
+
+    std::int32_t nameLength = 0;
+    checkRead(stream.readInt32(nameLength), "typename length");
+    if (nameLength > kMaxTypeNameLength) {
+        throw ::core::IllegalArgumentException("Type name too long (%d>%d characters). Object stream read aborted",
+                                               nameLength, kMaxTypeNameLength);
+    }
+    checkRead(stream.canDeliver(nameLength, 1), "typename length");
+    char name[kMaxTypeNameLength + 1];
+    const auto size = static_cast<std::size_t>(nameLength);
+    checkRead(stream.read(name, 1, size) == size, "typename");
+    name[size] = '\0';
+    const std::string_view typeName(name, size);
+
+    if (hasSerialUID && serialUID == 0) {
+        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", name);
+    }
+
+    Serializable* instance = existing;
+    Object* created = nullptr;
+    if (instance == nullptr) {
+        created = createInstance(typeName);
+        if (created == nullptr) {
+            logging::engineLog().warning(
+                "Unable to create object instance for type name '%s'. Skipping object stream read.", name);
+            checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
+            return nullptr;
+        }
+        instance = created;
+    }
+
+    if (!isAnyType(expected) && !instance->getType().isA(expected)) {
+        if (created != nullptr && created->getRefCount() == 0) {
+            delete created;
+        }
+        throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
+                                               expected.getName(), name);
+    }
+
+    if (id != -1) {
+        enterReadObject(id, instance);
+    }
+
+    try {
+        if (mFormatVersion > kFormatVersion1001) {
+            instance->deserialize(stream, *this);
+        } else if (mFormatVersion > kFormatVersion1000) {
+            instance->deserializeVersion(stream, *this, serialUID);
+        } else {
+            instance->deserializeLegacy(stream, *this);
+        }
+    } catch (...) {
+        keepCreated(created);
+        throw;
+    }
+    keepCreated(created);
+
+    const std::int64_t position = stream.tell();
+    if (position != end) {
+        logging::engineLog().warning(
+            "Stream offset mismatch for object type '%s' (expected %8X, found %8X). Forcing stream position "
+            "adjustment.",
+            name, static_cast<unsigned int>(end), static_cast<unsigned int>(position));
+        if (position > end) {
+            // Seeking back lets later fields read these bytes again; bounded
+            // by the stream's size so nested records cannot multiply the work.
+            mBacktracked += position - end;
+            if (mBacktracked > position + stream.available()) {
+                throw stream::IOException(
+                    "Stream offset mismatches moved back further than the stream is long (%lld bytes). Object "
+                    "stream read aborted",
+                    static_cast<long long>(mBacktracked));
+            }
+        }
+        checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
+    }
+    return instance;
+}
+
+} // namespace norvo::core

@@ -1,0 +1,129 @@
+#pragma once
+// The bookkeeping of one object stream, and the object and back-reference
+// records written and read through it.
+
+#include "core/SmartPtr.h"
+#include "object/FormatVersion.h"
+#include "object/Object.h"
+#include "object/ObjectFactory.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvo::core {
+
+// The expected type that accepts any object.
+extern const ::core::Type kAnyType;
+
+class Serializer : public Object {
+public:
+    static const ::core::Type sType;
+    const ::core::Type& getType() const override { return sType; }
+
+    // Maps a name read from a stream to the name a registry keeps it under.
+    class NameMapper {
+    public:
+        virtual ~NameMapper() = default;
+        // Writes the mapped name into result; true when the mapper has served
+        // its purpose and is to be dropped.
+        virtual bool map(Serializer& serializer, const std::string& name, const ::core::Type& type,
+                         std::string& result) = 0;
+    };
+
+    static constexpr std::int32_t kDefaultMaxDepth = 1024;
+
+    // An empty factory registry; new streams use the current format.
+    explicit Serializer(FormatVersion version = kCurrentFormatVersion);
+    Serializer(const Serializer&) = delete;
+    Serializer& operator=(const Serializer&) = delete;
+    // Releases the objects its reads created (see mCreatedObjects).
+    ~Serializer() override;
+
+    // A serializer that can create every class registered with
+    // NORVO_REGISTER_FACTORY.
+    static ::core::SmartPtr<Serializer> withRegisteredFactories(FormatVersion version = kCurrentFormatVersion);
+
+    // Appends a factory to the type's queue; the newest one is used.
+    void addFactory(const ::core::Type& type, ObjectFactory factory);
+    void addRegisteredFactories();
+    // The back factory of the first type, in registry order, whose name is
+    // exactly typeName and whose queue is not empty; none without one.
+    Object* createInstance(std::string_view typeName) const;
+
+    // The format of the stream: current for a new one, or what the caller
+    // knows of an existing one (the format has no header to tell).
+    FormatVersion getFormatVersion() const { return mFormatVersion; }
+    void setFormatVersion(FormatVersion version) { mFormatVersion = version; }
+
+    std::int32_t getRecordCount() const { return mRecordCount; }
+    std::int32_t getNextId() const { return mNextId; }
+    // The object read under that id, or none.
+    Serializable* getReadObject(std::int32_t id) const;
+    // The id the object was written or read with, or -1.
+    std::int32_t getObjectId(const Serializable* object);
+
+    NameMapper* getNameMapper() const { return mNameMapper.get(); }
+    void setNameMapper(std::unique_ptr<NameMapper> mapper) { mNameMapper = std::move(mapper); }
+    const std::string& getNamePrefix() const { return mNamePrefix; }
+    void setNamePrefix(std::string prefix) { mNamePrefix = std::move(prefix); }
+
+    // How deeply object records may nest while reading.
+    std::int32_t getMaxDepth() const { return mMaxDepth; }
+    void setMaxDepth(std::int32_t depth) { mMaxDepth = depth; }
+
+    // The record primitives' checks, naming the serializer.
+    void checkWrite(bool ok, const char* label) const;
+    void checkRead(bool ok, const char* label) const;
+
+private:
+    friend void writeObject(Serializer&, const Serializable*, stream::Stream&, bool);
+    friend Serializable* readObject(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
+
+    // Enters what was read so far into the written-objects map; done on the
+    // first write, so a stream that is only read keeps one map per object.
+    void mergeReadObjects();
+    void enterReadObject(std::int32_t id, Serializable* object);
+    void keepCreated(Object* object);
+    Serializable* readRecordBody(const ::core::Type& expected, Serializable* existing, stream::Stream& stream);
+
+    std::map<const Serializable*, std::int32_t> mWrittenObjects;
+    std::map<std::uint32_t, Serializable*> mReadObjects;
+    std::int32_t mNextId = 0;
+    std::map<const ::core::Type*, std::deque<ObjectFactory>> mFactories;
+    std::int32_t mRecordCount = 0;
+    std::unique_ptr<NameMapper> mNameMapper;
+    FormatVersion mFormatVersion;
+    std::string mNamePrefix;
+
+    bool mReadObjectsMerged = false;
+    // One reference to every object a read created, taken once its body has
+    // been read (or has failed), so that the maps never hold a destroyed
+    // object and a failed read leaks nothing.
+    std::vector<::core::SmartPtr<Object>> mCreatedObjects;
+    std::int32_t mDepth = 0;
+    std::int32_t mMaxDepth = kDefaultMaxDepth;
+    // Bytes that realignments moved backwards, which the reads then see again.
+    std::int64_t mBacktracked = 0;
+};
+
+// Writes one record for the object (may be none). With share, the object
+// gets an id and later writes of it become back-references.
+void writeObject(Serializer& serializer, const Serializable* object, stream::Stream& stream, bool share);
+
+// Reads one record: the object (the existing instance, filled, when given),
+// or none. expected is kAnyType or the kind the caller will treat it as.
+Serializable* readObject(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
+                         stream::Stream& stream);
+
+// readObject with T's type as the expected one.
+template <typename T>
+T* readObjectAs(Serializer& serializer, stream::Stream& stream, T* existing = nullptr) {
+    return dynamic_cast<T*>(readObject(serializer, T::sType, existing, stream));
+}
+
+} // namespace norvo::core

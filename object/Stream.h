@@ -1,0 +1,115 @@
+#pragma once
+// The byte stream under every object stream, with the field encodings all
+// serializers share and the bookmark stack used to patch counts.
+
+#include "core/IRefCount.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvo::stream {
+
+class Stream : public ::core::IRefCount {
+public:
+    // Seek origins; the object stream only ever seeks from the start.
+    enum Origin : std::int32_t {
+        ORIGIN_CURRENT = 0,
+        ORIGIN_START = 1,
+        ORIGIN_END = 2,
+    };
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() override;
+
+    // Both return the number of bytes actually moved; callers compare it
+    // with elementSize * count.
+    virtual std::size_t read(void* buffer, std::size_t elementSize, std::size_t count) = 0;
+    virtual std::size_t write(const void* buffer, std::size_t elementSize, std::size_t count) = 0;
+    virtual std::int64_t tell() const = 0;
+    // False, with the position unchanged, for a target outside the stream.
+    virtual bool seek(std::int64_t position, std::int32_t origin) = 0;
+    // How many bytes reads from the current position can still deliver.
+    virtual std::int64_t available() const = 0;
+
+    // Set for a stream written on a machine of the other byte order: every
+    // multi-byte integer is reversed on write and on read. Tags, SUIDs, raw
+    // fields and floats never are.
+    bool mSwapBytes = false;
+
+    // Field encodings; each returns whether the whole field was moved.
+    bool writeInt32(std::int32_t value);
+    bool readInt32(std::int32_t& value);
+    bool writeInt16(std::int16_t value);
+    bool readInt16(std::int16_t& value);
+    bool writeByte(std::uint8_t value);
+    bool readByte(std::uint8_t& value);
+    // One byte, 0 or 1; any other byte reads as true.
+    bool writeBool(bool value);
+    bool readBool(bool& value);
+    // Four bytes in memory order (enumerations), element size 1, count 4.
+    bool writeRaw4(const void* bytes);
+    bool readRaw4(void* bytes);
+    bool writeFloat(float value);
+    bool readFloat(float& value);
+    // n floats in memory order, in one call.
+    bool writeFloats(const float* values, std::size_t count);
+    bool readFloats(float* values, std::size_t count);
+    bool writeSUID(std::int32_t suid);
+    bool readSUID(std::int32_t& suid);
+
+    // int32 length, then the bytes without a terminator; null is length 0.
+    bool writeString(const char* text);
+    bool writeString(std::string_view text);
+    // Refuses (false, text unchanged) a negative length or one the stream
+    // cannot deliver, before anything is allocated.
+    bool readString(std::string& text);
+
+    bool writeInt32Array(const std::int32_t* values, std::size_t count);
+    bool readInt32Array(std::int32_t* values, std::size_t count);
+    bool writeInt16Array(const std::int16_t* values, std::size_t count);
+    bool readInt16Array(std::int16_t* values, std::size_t count);
+    // Into a vector resized to count, after checking that the stream holds
+    // count values; false (vector unchanged) otherwise.
+    bool readInt32Array(std::vector<std::int32_t>& values, std::int64_t count);
+    bool readInt16Array(std::vector<std::int16_t>& values, std::int64_t count);
+    bool readFloats(std::vector<float>& values, std::int64_t count);
+
+    // True when count elements of elementSize bytes can still be read.
+    bool canDeliver(std::int64_t count, std::size_t elementSize) const;
+    // Reads an int32 count and checks it like canDeliver, with the smallest
+    // encoded size of one element; use it before allocating for a count.
+    bool readCount(std::int32_t& count, std::size_t minElementSize);
+
+    // Pushes the current position.
+    void pushBookmark();
+    // Pops the newest bookmark and seeks to it; an empty stack throws
+    // IllegalStateException.
+    void rewind();
+    std::size_t getBookmarkCount() const { return mBookmarks.size(); }
+
+private:
+    std::vector<std::int64_t> mBookmarks;
+};
+
+// Writes a count that is known only after its elements: a 0 placeholder
+// now, the real count through a bookmark in finish(). A count of 0 leaves the
+// placeholder and never touches the bookmark stack.
+class CountedList {
+public:
+    explicit CountedList(Stream& stream);
+
+    bool placeholderWritten() const { return mPlaceholderWritten; }
+    bool finish(std::int32_t count);
+
+private:
+    Stream& mStream;
+    std::int64_t mPosition;
+    bool mPlaceholderWritten;
+};
+
+} // namespace norvo::stream

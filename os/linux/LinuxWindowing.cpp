@@ -1,0 +1,253 @@
+#include "os/linux/LinuxWindowing.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace norvo::os {
+
+Windowing& Windowing::instance() {
+    static Windowing* const sWindowing = new linux_backend::LinuxWindowing();
+    return *sWindowing;
+}
+
+namespace linux_backend {
+
+namespace {
+
+std::atomic<std::uint32_t> sLastXError{0};
+
+int recordXError(Display*, XErrorEvent* event) {
+    sLastXError.store(event->error_code);
+    return 0;
+}
+
+} // namespace
+
+Display* display() {
+    static Display* const sDisplay = [] {
+        Display* opened = XOpenDisplay(nullptr);
+        if (opened != nullptr) {
+            XSetErrorHandler(recordXError);
+        }
+        return opened;
+    }();
+    return sDisplay;
+}
+
+std::uint32_t lastXError() {
+    return sLastXError.load();
+}
+
+void setLastXError(std::uint32_t code) {
+    sLastXError.store(code);
+}
+
+bool syncFailed(std::uint32_t mark) {
+    XSync(display(), False);
+    return lastXError() != mark;
+}
+
+bool createXWindow(WindowObject& window, XVisualInfo* visual) {
+    Display* dpy = display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    const int screen = DefaultScreen(dpy);
+    const ::Window root = RootWindow(dpy, screen);
+    setLastXError(0);
+    XSetWindowAttributes attributes{};
+    unsigned long mask = 0;
+    Visual* xvisual = CopyFromParent;
+    int depth = CopyFromParent;
+    if (visual != nullptr) {
+        window.colormap = XCreateColormap(dpy, root, visual->visual, AllocNone);
+        attributes.colormap = window.colormap;
+        attributes.border_pixel = 0;
+        mask = CWColormap | CWBorderPixel;
+        xvisual = visual->visual;
+        depth = visual->depth;
+    }
+    const unsigned width = window.width > 0 ? static_cast<unsigned>(window.width) : 1u;
+    const unsigned height = window.height > 0 ? static_cast<unsigned>(window.height) : 1u;
+    window.xwindow = XCreateWindow(dpy, root, 0, 0, width, height, 0, depth, InputOutput, xvisual, mask, &attributes);
+
+    XClassHint hint{};
+    hint.res_name = window.className.data();
+    hint.res_class = window.className.data();
+    XSetClassHint(dpy, window.xwindow, &hint);
+    XStoreName(dpy, window.xwindow, window.caption.c_str());
+    if (syncFailed(0)) {
+        destroyXWindow(window);
+        return false;
+    }
+    return true;
+}
+
+void destroyXWindow(WindowObject& window) {
+    Display* dpy = display();
+    if (dpy == nullptr) {
+        return;
+    }
+    if (window.xwindow != 0) {
+        XDestroyWindow(dpy, window.xwindow);
+        window.xwindow = 0;
+    }
+    if (window.colormap != 0) {
+        XFreeColormap(dpy, window.colormap);
+        window.colormap = 0;
+    }
+    XSync(dpy, False);
+}
+
+ClassRegistration LinuxWindowing::registerClass(const char* name, std::uint32_t) {
+    if (name == nullptr || *name == '\0') {
+        return ClassRegistration::Failed;
+    }
+    return mClasses.emplace(name, 0).second ? ClassRegistration::Registered : ClassRegistration::AlreadyExists;
+}
+
+bool LinuxWindowing::unregisterClass(const char* name) {
+    const auto it = mClasses.find(name != nullptr ? name : "");
+    // As on Windows: an unknown class, or one that still has windows, stays.
+    if (it == mClasses.end() || it->second > 0) {
+        return false;
+    }
+    mClasses.erase(it);
+    return true;
+}
+
+bool LinuxWindowing::adjustWindowRect(WindowRect&, std::uint32_t, std::uint32_t) {
+    // X windows are their client area; a window manager frames them outside.
+    return true;
+}
+
+WindowHandle LinuxWindowing::createWindow(const char* className, const char* caption, std::uint32_t, std::uint32_t,
+                                          std::int32_t, std::int32_t, std::int32_t width, std::int32_t height) {
+    const auto cls = mClasses.find(className != nullptr ? className : "");
+    if (cls == mClasses.end()) {
+        return nullptr;
+    }
+    auto* window = new WindowObject();
+    window->className = cls->first;
+    window->caption = caption != nullptr ? caption : "";
+    window->width = width;
+    window->height = height;
+    window->dc.window = window;
+    if (!createXWindow(*window, nullptr)) {
+        delete window;
+        return nullptr;
+    }
+    ++cls->second;
+    mWindows.insert(window);
+    return window;
+}
+
+bool LinuxWindowing::isWindow(WindowHandle window) {
+    return mWindows.count(window) != 0;
+}
+
+bool LinuxWindowing::destroyWindow(WindowHandle window) {
+    if (mWindows.erase(window) == 0) {
+        return false;
+    }
+    destroyXWindow(*window);
+    const auto cls = mClasses.find(window->className);
+    if (cls != mClasses.end()) {
+        --cls->second;
+    }
+    delete window;
+    return true;
+}
+
+namespace {
+
+int bitsPerPixelOfDepth(Display* dpy, int depth) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
+    int bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (formats[i].depth == depth) {
+            bits = formats[i].bits_per_pixel;
+        }
+    }
+    if (formats != nullptr) {
+        XFree(formats);
+    }
+    return bits;
+}
+
+} // namespace
+
+bool LinuxWindowing::changeDisplayMode(const DisplayModeRequest& mode) {
+    Display* dpy = display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    const int screen = DefaultScreen(dpy);
+    // The X screen's depth is fixed; only its size can change.
+    if (static_cast<std::uint32_t>(bitsPerPixelOfDepth(dpy, DefaultDepth(dpy, screen))) != mode.bitsPerPixel) {
+        return false;
+    }
+    const ::Window root = RootWindow(dpy, screen);
+    XRRScreenConfiguration* config = XRRGetScreenInfo(dpy, root);
+    if (config == nullptr) {
+        return false;
+    }
+    int sizeCount = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config, &sizeCount);
+    Rotation rotation = 0;
+    const SizeID current = XRRConfigCurrentConfiguration(config, &rotation);
+    bool changed = false;
+    for (int i = 0; i < sizeCount; ++i) {
+        if (static_cast<std::uint32_t>(sizes[i].width) == mode.width &&
+            static_cast<std::uint32_t>(sizes[i].height) == mode.height) {
+            changed = XRRSetScreenConfig(dpy, config, root, i, rotation, CurrentTime) == Success;
+            if (changed && !mModeChanged) {
+                mModeChanged = true;
+                mSavedSizeIndex = current;
+                mSavedRotation = rotation;
+            }
+            break;
+        }
+    }
+    XRRFreeScreenConfigInfo(config);
+    return changed;
+}
+
+void LinuxWindowing::restoreDisplayMode() {
+    Display* dpy = display();
+    if (dpy == nullptr || !mModeChanged) {
+        return;
+    }
+    const ::Window root = DefaultRootWindow(dpy);
+    XRRScreenConfiguration* config = XRRGetScreenInfo(dpy, root);
+    if (config != nullptr) {
+        XRRSetScreenConfig(dpy, config, root, static_cast<SizeID>(mSavedSizeIndex), mSavedRotation, CurrentTime);
+        XRRFreeScreenConfigInfo(config);
+    }
+    mModeChanged = false;
+}
+
+MessageBoxAnswer LinuxWindowing::messageBox(const char* text, const char* caption, std::uint32_t type) {
+    // No toolkit to ask with: tell the terminal and take the default button
+    // (the first one), as a user pressing Enter would.
+    std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
+    return (type & 0x0F) == kMessageBoxYesNo ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
+}
+
+void LinuxWindowing::showCursor(bool) {
+    // The renderer's windows are never mapped, so the pointer is never hidden.
+}
+
+std::uint32_t LinuxWindowing::currentThreadId() {
+    return static_cast<std::uint32_t>(gettid());
+}
+
+} // namespace linux_backend
+} // namespace norvo::os

@@ -1,0 +1,85 @@
+#pragma once
+// The engine's rendering device. Exactly one exists at a time: a factory
+// creates it and installs it as the counted singleton, and it publishes what
+// the driver can do in its RenderCaps.
+
+#include "core/Singleton.h"
+#include "core/SmartPtr.h"
+#include "core/TimeCounter.h"
+#include "object/Object.h"
+#include "renderer/RenderCaps.h"
+#include "renderer/RenderThreadInfo.h"
+#include "renderer/RendererSettings.h"
+
+#include <cstdint>
+
+namespace norvo::renderer {
+
+class RenderContext;
+
+// Counted by draw calls, reset by beginFrame.
+struct FrameStatistics {
+    std::uint32_t mDrawCalls = 0;
+    std::uint32_t mTextureSwitches = 0;
+    std::uint32_t mUnused = 0;
+    std::uint32_t mIndicesDrawn = 0;
+    std::uint32_t mArraySetups = 0;
+};
+
+class Renderer : public core::Object, public ::core::Singleton<Renderer, 1, 1, ::core::Singleton_Singlethread_Policy> {
+public:
+    static const ::core::Type sType;
+    const ::core::Type& getType() const override { return sType; }
+
+    ~Renderer() override;
+
+    // Clear bits.
+    static constexpr std::uint32_t kClearColor = 1;
+    static constexpr std::uint32_t kClearDepth = 2;
+    static constexpr std::uint32_t kClearStencil = 4;
+
+    virtual void setViewport(const Viewport& viewport) = 0;
+    // Releases the device; this base part releases the singleton.
+    virtual void shutdown();
+    virtual bool setMaxAnisotropy(float anisotropy) = 0;
+    virtual float getMaxAnisotropy() const = 0;
+    virtual bool setGamma(float red, float green, float blue) = 0;
+    virtual bool enableVSync() = 0;
+    virtual bool disableVSync() = 0;
+    virtual void reinitialize() = 0;
+    virtual bool beginFrame() = 0;
+    virtual bool endFrame() = 0;
+    virtual bool present() = 0;
+    virtual void setClearColor(float red, float green, float blue, float alpha) = 0;
+    virtual void setClearDepth(float depth) = 0;
+    virtual void setClearStencil(std::int32_t stencil) = 0;
+    virtual void clear(std::uint32_t bits) = 0;
+    // Null selects the main context.
+    virtual void setRenderContext(RenderContext* context) = 0;
+    virtual RenderContext* getRenderContext() const = 0;
+    virtual RenderContext* getMainRenderContext() const = 0;
+
+    const RenderCaps& getCaps() const { return mCaps; }
+    const RendererSettings& getSettings() const { return mSettings; }
+    const RenderThreadInfo& getRenderThreadInfo() const { return mRenderThreadInfo; }
+    const Viewport& getViewport() const { return mViewport; }
+    const Viewport& getTargetViewport() const { return mTargetViewport; }
+    std::uint32_t getFrameNumber() const { return mFrameNumber; }
+    const FrameStatistics& getFrameStatistics() const { return mFrameStatistics; }
+    std::uint32_t getTextureMemory() const { return mTextureMemory; }
+
+protected:
+    Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings);
+
+    RenderThreadInfo mRenderThreadInfo;
+    RendererSettings mSettings;
+    std::uint32_t mFrameNumber = 0;
+    RenderCaps mCaps;
+    ::core::SmartPtr<norvo::core::TimeCounter> mFrameTimer;
+    Viewport mViewport;
+    Viewport mTargetViewport;
+    std::uint32_t mTextureMemory = 0;
+    FrameStatistics mFrameStatistics;
+};
+
+} // namespace norvo::renderer

@@ -1,0 +1,278 @@
+#include "renderer/gl/GLRenderer.h"
+
+#include "core/Exception.h"
+#include "core/Logger.h"
+#include "renderer/RenderException.h"
+#include "renderer/gl/GLErrors.h"
+#include "renderer/gl/GLRenderContext.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <utility>
+
+namespace norvo::renderer::gl {
+
+NORVO_DEFINE_TYPE(GLRenderer, "GLRenderer", &Renderer::sType)
+
+namespace {
+
+// Main contexts of renderers destroyed without shutdown. Their GL context,
+// device context and window stay for the rest of the process; the list keeps
+// them reachable instead of dropping them on the floor.
+std::vector<GLRenderContext*>& abandonedContexts() {
+    static auto* const sContexts = new std::vector<GLRenderContext*>();
+    return *sContexts;
+}
+
+std::string textOf(const GLubyte* text) {
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+} // namespace
+
+void GLRenderer::create(const RenderThreadInfo& threadInfo, const RendererSettings& settings) {
+    create(threadInfo, settings, os::Windowing::instance(), os::GLDriver::instance());
+}
+
+void GLRenderer::create(const RenderThreadInfo& threadInfo, const RendererSettings& settings,
+                        os::Windowing& windowing, os::GLDriver& driver) {
+    try {
+        auto* renderer = new GLRenderer(threadInfo, settings, windowing, driver);
+        installInstance(renderer);
+        // From here the singleton owns the renderer. A failing window creation
+        // shuts the renderer down, which releases it: nothing below may touch
+        // it once initialize() has thrown.
+        renderer->initialize();
+    } catch (...) {
+        deleteSingleton();
+        throw;
+    }
+}
+
+GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings,
+                       os::Windowing& windowing, os::GLDriver& driver)
+    : Renderer(threadInfo, settings),
+      mWindowing(windowing),
+      mDriver(driver),
+      mExtensions(mGL, driver),
+      mWindowClassName(sType.getName()) {
+    // Without the system library every OpenGL call would jump to nowhere.
+    if (!mDriver.loadLibrary()) {
+        throw RenderException("Unable to load the system OpenGL library");
+    }
+    if (const char* missing = mGL.load(mDriver)) {
+        throw RenderException("The system OpenGL library lacks %s", missing);
+    }
+    // The scene's global default camera becomes the current camera here.
+}
+
+GLRenderer::~GLRenderer() {
+    // The matrix palette, the default frame buffer and the bound geometry are
+    // released here once they exist.
+    if (mMainContext != nullptr) {
+        abandonedContexts().push_back(mMainContext);
+    }
+}
+
+RenderContext* GLRenderer::getMainRenderContext() const {
+    return mMainContext;
+}
+
+void GLRenderer::initialize() {
+    setupDevice();
+    // Built-in shaders and materials: the default shader "<default.shader>"
+    // (one pass, the lighting manager's light count), the standard material,
+    // the error shader and error material, and their static references.
+    // Per-light and skinning shader parameters, with the matrix palette of
+    // mMaxVertexUniformComponents / 8 identity matrices.
+}
+
+void GLRenderer::setupDevice() {
+    logging::Logger& log = logging::engineLog();
+    log.info("Initializing OpenGL Renderer...");
+
+    log.debug("Creating window...");
+    createWindow();
+
+    log.debug("Creating Render Context...");
+    mMainContext = new GLRenderContext(mSettings, mWindow, mWindowing, mDriver, mGL);
+    setRenderContext(mMainContext);
+
+    log.debug("Fetching extensions...");
+    mExtensions.fetch(mMainContext->getDC());
+
+    mGL.GetError();
+    mGL.Disable(GL_RESCALE_NORMAL);
+    checkGLError(mGL, "glDisable(GL_RESCALE_NORMAL)", log);
+
+    GLint lightCount = 0;
+    mGL.GetIntegerv(GL_MAX_LIGHTS, &lightCount);
+    checkGLError(mGL, "glGetIntegerv(GL_MAX_LIGHTS)", log);
+    // Lighting manager: the GLLightingManager for lightCount lights is created here.
+
+    buildCaps(lightCount);
+
+    if (!mExtensions.isSupported(kFeatureMultitexture) && mExtensions.getTextureUnits() < 2) {
+        throw RenderException("GL_ARB_multitexture");
+    }
+
+    // State set: the GLStateSet for mCaps.mTextureUnits units is created here
+    // and reads all its states back (readBackAll).
+
+    log.debug("Setting up default frame buffer...");
+    // Default frame buffer: the GLFrameBuffer of the main context is created and bound here.
+
+    log.debug("Setting up initial states...");
+    if (mSettings.mVSync) {
+        enableVSync();
+    } else {
+        disableVSync();
+    }
+    setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    setClearDepth(1.0f);
+    setClearStencil(0);
+    beginFrame();
+    clear(kClearColor | kClearDepth);
+    endFrame();
+
+    log.debug("Setting up gamma correction...");
+    setGamma(mSettings.mGamma, mSettings.mGamma, mSettings.mGamma);
+
+    log.info("OpenGL renderer initialized.");
+}
+
+void GLRenderer::buildCaps(std::int32_t lightCount) {
+    logging::Logger& log = logging::engineLog();
+    const GLExtensions& ext = mExtensions;
+
+    log.warning("Building caps: renderer");
+    mCaps.mDescription = "OpenGL Renderer @" + textOf(mGL.GetString(GL_RENDERER));
+    checkGLError(mGL, "glGetString(GL_RENDERER)", log);
+    const GLubyte* vendor = mGL.GetString(GL_VENDOR);
+    if (vendor != nullptr) {
+        mCaps.mVendor = textOf(vendor);
+    }
+    checkGLError(mGL, "glGetString(GL_VENDOR", log);
+    mCaps.mVersion = parseVersion(reinterpret_cast<const char*>(mGL.GetString(GL_VERSION)));
+    checkGLError(mGL, "glGetString(GL_VERSION", log);
+    mCaps.mMultisample = ext.isSupported(kFeatureMultisample);
+    mCaps.mMaxSamples = ext.getMaxSamples();
+    mCaps.mFramebufferMultisample = ext.isSupported(kFeatureFramebufferMultisample);
+    mCaps.mDepthBoundsTest = ext.isSupported(kFeatureDepthBoundsTest);
+    mCaps.mOcclusionQuery = ext.isSupported(kFeatureOcclusionQuery);
+    mCaps.mHardwareDevice = true;
+
+    log.warning("Building caps: texture");
+    mCaps.mTextureUnits = ext.isSupported(kFeatureMultitexture) ? ext.getTextureUnits() : 1;
+    GLint maxTextureSize = mCaps.mMaxTextureSize;
+    mGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    mCaps.mMaxTextureSize = maxTextureSize;
+    checkGLError(mGL, "glGetIntegerv(GL_MAX_TEXTURE_SIZE)", log);
+    mCaps.mCubeMapTextures = ext.isSupported(kFeatureTextureCubeMap);
+    mCaps.mDepthTextures = ext.isSupported(kFeatureDepthTexture);
+    mCaps.mShadingLanguage = ext.isSupported(kFeatureShadingLanguage100);
+    mCaps.mRectangleTextures = ext.isSupported(kFeatureTextureRectangle);
+    mCaps.mMaxAnisotropy = ext.getMaxAnisotropy();
+    mCaps.mFloatTextures = ext.isSupported(kFeatureTextureFloat);
+    mCaps.mCompressedTextures = mCaps.mS3TCTextures = ext.isSupported(kFeatureTextureCompressionS3TC);
+    mCaps.mOtherCompressedTextures = false;
+
+    log.warning("Building caps: lighting");
+    mCaps.mMaxLights = lightCount;
+
+    log.warning("Building caps: shaders");
+    const GLubyte* shadingLanguage = mGL.GetString(GL_SHADING_LANGUAGE_VERSION_ARB);
+    if (checkGLError(mGL, "glGetString(GL_SHADING_LANGUAGE_VERSION_ARB)", log) != GL_NO_ERROR) {
+        mCaps.mShadingLanguageVersion = 0;
+    } else {
+        mCaps.mShadingLanguageVersion = parseVersion(reinterpret_cast<const char*>(shadingLanguage));
+    }
+    struct Limit {
+        GLenum name;
+        std::int32_t RenderCaps::*field;
+        const char* text;
+    };
+    static constexpr Limit kShaderLimits[] = {
+        {GL_MAX_VERTEX_UNIFORM_COMPONENTS, &RenderCaps::mMaxVertexUniformComponents,
+         "glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS,...)"},
+        {GL_MAX_VERTEX_ATTRIBS, &RenderCaps::mMaxVertexAttribs, "glGetIntegerv(GL_MAX_VERTEX_ATTRIBS,...)"},
+        {GL_MAX_VARYING_FLOATS, &RenderCaps::mMaxVaryingFloats, "glGetIntegerv(GL_MAX_VARYING_FLOATS,...)"},
+        {GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, &RenderCaps::mMaxFragmentUniformComponents,
+         "glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS,...)"},
+    };
+    for (const Limit& limit : kShaderLimits) {
+        GLint value = mCaps.*limit.field;
+        mGL.GetIntegerv(limit.name, &value);
+        mCaps.*limit.field = value;
+        checkGLError(mGL, limit.text, log);
+    }
+
+    log.warning("RenderCaps built");
+    log.warning("%s (%s v%d.%d, Shading Language v%d.%d)", mCaps.mDescription.c_str(), mCaps.mVendor.c_str(),
+                versionMajor(mCaps.mVersion), versionMinor(mCaps.mVersion), versionMajor(mCaps.mShadingLanguageVersion),
+                versionMinor(mCaps.mShadingLanguageVersion));
+    log.warning("OpenGL Renderer initialization completed");
+}
+
+bool GLRenderer::enableVSync() {
+    const os::SwapIntervalProc swapInterval = mExtensions.entries().mWindowSystem.swapInterval;
+    if (!mExtensions.isSupported(kFeatureSwapControl) || swapInterval == nullptr) {
+        return false;
+    }
+    swapInterval(1);
+    mSettings.mVSync = true;
+    return true;
+}
+
+bool GLRenderer::disableVSync() {
+    const os::SwapIntervalProc swapInterval = mExtensions.entries().mWindowSystem.swapInterval;
+    if (!mExtensions.isSupported(kFeatureSwapControl) || swapInterval == nullptr) {
+        return false;
+    }
+    swapInterval(0);
+    mSettings.mVSync = false;
+    return true;
+}
+
+bool GLRenderer::setGamma(float red, float green, float blue) {
+    return mMainContext != nullptr && mMainContext->setGamma(red, green, blue);
+}
+
+void GLRenderer::shutdown() {
+    releaseDevice();
+    // Releases the singleton and with it, usually, this object: nothing may follow.
+    Renderer::shutdown();
+}
+
+void GLRenderer::releaseDevice() {
+    logging::Logger& log = logging::engineLog();
+    log.warning("Shutting down OpenGL renderer...");
+    // The scene's global default camera reference is released here, then the
+    // bound geometry (with the bound-geometry counter), then the state set's
+    // textures and the state set itself.
+
+    if (mSettings.mFullscreen) {
+        mWindowing.restoreDisplayMode();
+        mWindowing.showCursor(true);
+    }
+    if (mCurrentContext != nullptr && mCurrentContext != mMainContext) {
+        mCurrentContext->makeNotCurrent();
+    }
+    mCurrentContext = nullptr;
+    if (mMainContext != nullptr) {
+        std::unique_ptr<GLRenderContext> context(std::exchange(mMainContext, nullptr));
+        context->release();
+    }
+    destroyWindow();
+    log.warning("OpenGL Renderer shut down completed");
+}
+
+void GLRenderer::reinitialize() {
+    // Everything of shutdown but the release of the singleton, which would
+    // destroy this object; then the initialisation again, in place.
+    releaseDevice();
+    initialize();
+}
+
+} // namespace norvo::renderer::gl

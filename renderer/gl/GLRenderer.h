@@ -1,0 +1,84 @@
+#pragma once
+// The OpenGL renderer: opens its hidden window and main context, fills the
+// extension table and RenderCaps, and draws through its dispatch table.
+
+#include "os/GLDriver.h"
+#include "os/Windowing.h"
+#include "renderer/Renderer.h"
+#include "renderer/gl/GLDispatch.h"
+#include "renderer/gl/GLExtensions.h"
+
+#include <cstdint>
+
+namespace norvo::renderer::gl {
+
+class GLRenderContext;
+
+class GLRenderer : public Renderer {
+public:
+    static const ::core::Type sType;
+    const ::core::Type& getType() const override { return sType; }
+
+    // Creates the renderer, installs it as the singleton and initialises it.
+    // On any failure the singleton is released and the exception rethrown.
+    static void create(const RenderThreadInfo& threadInfo, const RendererSettings& settings);
+    // The same on the given operating-system layer.
+    static void create(const RenderThreadInfo& threadInfo, const RendererSettings& settings,
+                       os::Windowing& windowing, os::GLDriver& driver);
+
+    // Leaves window, contexts and display mode as they are: shutdown releases those.
+    ~GLRenderer() override;
+
+    void setViewport(const Viewport& viewport) override;
+    void shutdown() override;
+    bool setMaxAnisotropy(float anisotropy) override;
+    float getMaxAnisotropy() const override { return mDefaultAnisotropy; }
+    bool setGamma(float red, float green, float blue) override;
+    bool enableVSync() override;
+    bool disableVSync() override;
+    void reinitialize() override;
+    bool beginFrame() override;
+    bool endFrame() override;
+    bool present() override;
+    void setClearColor(float red, float green, float blue, float alpha) override;
+    void setClearDepth(float depth) override;
+    void setClearStencil(std::int32_t stencil) override;
+    void clear(std::uint32_t bits) override;
+    void setRenderContext(RenderContext* context) override;
+    RenderContext* getRenderContext() const override { return mCurrentContext; }
+    RenderContext* getMainRenderContext() const override;
+
+    const GLDispatch& gl() const { return mGL; }
+    const GLExtensions& getExtensions() const { return mExtensions; }
+    os::WindowHandle getWindow() const { return mWindow; }
+    const char* getWindowClassName() const { return mWindowClassName; }
+
+protected:
+    GLRenderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings, os::Windowing& windowing,
+               os::GLDriver& driver);
+
+    void initialize();
+    void setupDevice();
+    void buildCaps(std::int32_t lightCount);
+    // Shutdown without the release of the singleton.
+    void releaseDevice();
+    void createWindow();
+    void destroyWindow();
+
+private:
+    os::Windowing& mWindowing;
+    os::GLDriver& mDriver;
+    GLDispatch mGL;
+
+    os::WindowHandle mWindow = nullptr;
+    GLRenderContext* mMainContext = nullptr;
+    RenderContext* mCurrentContext = nullptr;
+    GLExtensions mExtensions;
+    float mClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float mClearDepth = 0.0f;
+    std::int32_t mClearStencil = 0;
+    float mDefaultAnisotropy = 1.0f;
+    const char* mWindowClassName;
+};
+
+} // namespace norvo::renderer::gl

@@ -1,0 +1,100 @@
+#include "renderer/gl/GLRenderer.h"
+
+#include "renderer/gl/GLRenderContext.h"
+
+namespace norvo::renderer::gl {
+
+void GLRenderer::setViewport(const Viewport& viewport) {
+    if (mSettings.mViewport.mRotated) {
+        mViewport = Viewport{viewport.mY,
+                             viewport.mX,
+                             viewport.mHeight,
+                             viewport.mWidth,
+                             static_cast<float>(viewport.mHeight) / static_cast<float>(viewport.mWidth),
+                             false};
+    } else {
+        // OpenGL counts rows from the bottom of the window.
+        const auto windowHeight = static_cast<std::int64_t>(mSettings.mViewport.mHeight);
+        const auto y = static_cast<std::int32_t>(windowHeight - viewport.mHeight - viewport.mY);
+        mViewport = Viewport{viewport.mX, y, viewport.mWidth, viewport.mHeight, viewport.mAspect, false};
+    }
+    mGL.Viewport(mViewport.mX, mViewport.mY, static_cast<GLsizei>(mViewport.mWidth),
+                 static_cast<GLsizei>(mViewport.mHeight));
+}
+
+bool GLRenderer::setMaxAnisotropy(float anisotropy) {
+    if (anisotropy > mCaps.mMaxAnisotropy) {
+        mDefaultAnisotropy = mCaps.mMaxAnisotropy;
+        return false;
+    }
+    mDefaultAnisotropy = anisotropy;
+    return true;
+}
+
+bool GLRenderer::beginFrame() {
+    mFrameStatistics = FrameStatistics{};
+    ++mFrameNumber;
+    // The frame-time shader parameter takes the frame timer's current seconds here.
+    return true;
+}
+
+bool GLRenderer::endFrame() {
+    return true;
+}
+
+bool GLRenderer::present() {
+    if (mCurrentContext != nullptr) {
+        mCurrentContext->swapBuffers();
+    }
+    return true;
+}
+
+void GLRenderer::setClearColor(float red, float green, float blue, float alpha) {
+    mClearColor[0] = red;
+    mClearColor[1] = green;
+    mClearColor[2] = blue;
+    mClearColor[3] = alpha;
+    mGL.ClearColor(red, green, blue, alpha);
+}
+
+void GLRenderer::setClearDepth(float depth) {
+    mClearDepth = depth;
+    mGL.ClearDepth(static_cast<GLclampd>(depth));
+}
+
+void GLRenderer::setClearStencil(std::int32_t stencil) {
+    mClearStencil = stencil;
+    mGL.ClearStencil(stencil);
+}
+
+void GLRenderer::clear(std::uint32_t bits) {
+    // With the state set, the requested scissor is switched off, depth writes
+    // (for the depth bit) and the full colour mask (for the colour bit) are
+    // switched on and applied here, so the whole buffer is cleared.
+    GLbitfield mask = 0;
+    if ((bits & kClearColor) != 0) {
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((bits & kClearDepth) != 0) {
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((bits & kClearStencil) != 0) {
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    mGL.Clear(mask);
+}
+
+void GLRenderer::setRenderContext(RenderContext* context) {
+    if (context == nullptr) {
+        context = mMainContext;
+    }
+    if (context == nullptr || context == mCurrentContext) {
+        return;
+    }
+    context->makeCurrent();
+    mCurrentContext = context;
+    setViewport(context->getSettings().mViewport);
+    mTargetViewport = context->getSettings().mViewport;
+}
+
+} // namespace norvo::renderer::gl

@@ -1,0 +1,904 @@
+#include "fakes/FakeGL.h"
+
+#include "renderer/gl/GLEntryPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace norvo::fakes {
+
+namespace {
+
+FakeGL* sCurrent = nullptr;
+
+FakeGL& gl() {
+    if (sCurrent == nullptr) {
+        std::fputs("FakeGL: an OpenGL function was called with no FakeGL alive\n", stderr);
+        std::abort();
+    }
+    return *sCurrent;
+}
+
+struct E {
+    GLenum value;
+};
+
+std::string arg(E e) { return enumName(e.value); }
+std::string arg(int v) { return std::to_string(v); }
+std::string arg(unsigned v) { return std::to_string(v); }
+std::string arg(unsigned char v) { return v != 0 ? "GL_TRUE" : "GL_FALSE"; }
+std::string arg(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+std::string arg(float v) { return arg(static_cast<double>(v)); }
+std::string arg(const void* p) { return p != nullptr ? "ptr" : "null"; }
+
+void call(const char* name) {
+    gl().record(std::string(name) + "()");
+}
+
+template <typename First, typename... Rest>
+void call(const char* name, First first, Rest... rest) {
+    std::string line = std::string(name) + "(" + arg(first);
+    ((line += ", " + arg(rest)), ...);
+    gl().record(line + ")");
+}
+
+std::vector<double> floats(const GLfloat* values, int count) {
+    return std::vector<double>(values, values + count);
+}
+
+constexpr FakeGL::Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+bool isCapability(GLenum name) {
+    static const std::set<GLenum> sCapabilities = {
+        GL_ALPHA_TEST, GL_BLEND, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST, GL_DITHER, GL_FOG,
+        GL_LIGHTING, GL_LINE_SMOOTH, GL_MULTISAMPLE, GL_NORMALIZE, GL_POLYGON_OFFSET_FILL, GL_RESCALE_NORMAL,
+        GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHT0,
+        GL_LIGHT1, GL_LIGHT2, GL_LIGHT3, GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+    return sCapabilities.count(name) != 0;
+}
+
+bool isUnitState(GLenum name) {
+    return name == GL_TEXTURE_BINDING_1D || name == GL_TEXTURE_BINDING_2D || name == GL_TEXTURE_BINDING_3D ||
+           name == GL_TEXTURE_BINDING_CUBE_MAP;
+}
+
+GLenum bindingOf(GLenum target) {
+    switch (target) {
+    case GL_TEXTURE_1D:
+        return GL_TEXTURE_BINDING_1D;
+    case GL_TEXTURE_3D:
+        return GL_TEXTURE_BINDING_3D;
+    case GL_TEXTURE_CUBE_MAP:
+        return GL_TEXTURE_BINDING_CUBE_MAP;
+    default:
+        return GL_TEXTURE_BINDING_2D;
+    }
+}
+
+template <typename T>
+void readInto(GLenum name, T* out) {
+    std::vector<double> values;
+    if (out == nullptr || !gl().lookUp(name, values)) {
+        return;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out[i] = static_cast<T>(values[i]);
+    }
+}
+
+void setState(GLenum name, std::vector<double> values) {
+    gl().mState[name] = std::move(values);
+}
+
+void setUnitState(GLenum name, std::vector<double> values) {
+    gl().mUnitState[{gl().mActiveTexture, name}] = std::move(values);
+}
+
+// --- OpenGL 1.1 -----------------------------------------------------------
+
+GLenum GLAPIENTRY fakeGetError() {
+    call("glGetError");
+    return std::exchange(gl().mError, static_cast<GLenum>(GL_NO_ERROR));
+}
+
+const GLubyte* GLAPIENTRY fakeGetString(GLenum name) {
+    call("glGetString", E{name});
+    FakeGL& fake = gl();
+    if (fake.fails(name)) {
+        return nullptr;
+    }
+    const std::optional<std::string>* text = nullptr;
+    switch (name) {
+    case GL_VERSION:
+        text = &fake.mVersion;
+        break;
+    case GL_VENDOR:
+        text = &fake.mVendor;
+        break;
+    case GL_RENDERER:
+        text = &fake.mRenderer;
+        break;
+    case GL_EXTENSIONS:
+        text = &fake.mExtensions;
+        break;
+    case GL_SHADING_LANGUAGE_VERSION:
+        text = &fake.mShadingLanguageVersion;
+        break;
+    default:
+        fake.raiseError(GL_INVALID_ENUM);
+        return nullptr;
+    }
+    return text->has_value() ? reinterpret_cast<const GLubyte*>((*text)->c_str()) : nullptr;
+}
+
+void GLAPIENTRY fakeGetBooleanv(GLenum name, GLboolean* params) {
+    call("glGetBooleanv", E{name});
+    readInto(name, params);
+}
+void GLAPIENTRY fakeGetIntegerv(GLenum name, GLint* params) {
+    call("glGetIntegerv", E{name});
+    readInto(name, params);
+}
+void GLAPIENTRY fakeGetFloatv(GLenum name, GLfloat* params) {
+    call("glGetFloatv", E{name});
+    readInto(name, params);
+}
+void GLAPIENTRY fakeGetDoublev(GLenum name, GLdouble* params) {
+    call("glGetDoublev", E{name});
+    readInto(name, params);
+}
+void GLAPIENTRY fakeGetPointerv(GLenum name, void** params) {
+    call("glGetPointerv", E{name});
+    if (params != nullptr) {
+        *params = nullptr;
+    }
+}
+
+void GLAPIENTRY fakeEnable(GLenum cap) {
+    call("glEnable", E{cap});
+    gl().mEnabled.insert(cap);
+}
+void GLAPIENTRY fakeDisable(GLenum cap) {
+    call("glDisable", E{cap});
+    gl().mEnabled.erase(cap);
+}
+GLboolean GLAPIENTRY fakeIsEnabled(GLenum cap) {
+    call("glIsEnabled", E{cap});
+    return gl().mEnabled.count(cap) != 0 ? GL_TRUE : GL_FALSE;
+}
+void GLAPIENTRY fakeHint(GLenum target, GLenum mode) {
+    call("glHint", E{target}, E{mode});
+    setState(target, {static_cast<double>(mode)});
+}
+void GLAPIENTRY fakeFlush() { call("glFlush"); }
+void GLAPIENTRY fakeFinish() { call("glFinish"); }
+void GLAPIENTRY fakeClear(GLbitfield mask) { call("glClear", mask); }
+void GLAPIENTRY fakeClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+    call("glClearColor", r, g, b, a);
+    setState(GL_COLOR_CLEAR_VALUE, {r, g, b, a});
+}
+void GLAPIENTRY fakeClearDepth(GLclampd depth) {
+    call("glClearDepth", depth);
+    setState(GL_DEPTH_CLEAR_VALUE, {depth});
+}
+void GLAPIENTRY fakeClearStencil(GLint s) {
+    call("glClearStencil", s);
+    setState(GL_STENCIL_CLEAR_VALUE, {static_cast<double>(s)});
+}
+void GLAPIENTRY fakeViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    call("glViewport", x, y, w, h);
+    setState(GL_VIEWPORT, {double(x), double(y), double(w), double(h)});
+}
+void GLAPIENTRY fakeScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+    call("glScissor", x, y, w, h);
+    setState(GL_SCISSOR_BOX, {double(x), double(y), double(w), double(h)});
+}
+void GLAPIENTRY fakeDepthRange(GLclampd n, GLclampd f) {
+    call("glDepthRange", n, f);
+    setState(GL_DEPTH_RANGE, {n, f});
+}
+void GLAPIENTRY fakeDrawBuffer(GLenum mode) {
+    call("glDrawBuffer", E{mode});
+    setState(GL_DRAW_BUFFER, {double(mode)});
+}
+void GLAPIENTRY fakeReadBuffer(GLenum mode) {
+    call("glReadBuffer", E{mode});
+    setState(GL_READ_BUFFER, {double(mode)});
+}
+void GLAPIENTRY fakeReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels) {
+    call("glReadPixels", x, y, w, h, E{format}, E{type}, static_cast<const void*>(pixels));
+}
+void GLAPIENTRY fakePixelStorei(GLenum name, GLint param) {
+    call("glPixelStorei", E{name}, param);
+    setState(name, {double(param)});
+}
+
+void GLAPIENTRY fakeMatrixMode(GLenum mode) {
+    call("glMatrixMode", E{mode});
+    setState(GL_MATRIX_MODE, {double(mode)});
+}
+void GLAPIENTRY fakeLoadIdentity() {
+    call("glLoadIdentity");
+    gl().topMatrix() = kIdentity;
+}
+void GLAPIENTRY fakeLoadMatrixf(const GLfloat* m) {
+    call("glLoadMatrixf", static_cast<const void*>(m));
+    std::copy(m, m + 16, gl().topMatrix().begin());
+}
+void GLAPIENTRY fakeMultMatrixf(const GLfloat* m) {
+    call("glMultMatrixf", static_cast<const void*>(m));
+    FakeGL::Matrix matrix;
+    std::copy(m, m + 16, matrix.begin());
+    gl().multiply(matrix);
+}
+void GLAPIENTRY fakePushMatrix() {
+    call("glPushMatrix");
+    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    const FakeGL::Matrix top = gl().topMatrix();
+    stack.push_back(top);
+}
+void GLAPIENTRY fakePopMatrix() {
+    call("glPopMatrix");
+    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    if (stack.size() <= 1) {
+        gl().raiseError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    stack.pop_back();
+}
+void GLAPIENTRY fakeRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    call("glRotatef", angle, x, y, z);
+    const double dx = x, dy = y, dz = z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (length == 0.0) {
+        return;
+    }
+    const double ux = dx / length, uy = dy / length, uz = dz / length;
+    const double radians = double(angle) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians), t = 1.0 - c;
+    // Column-major, as OpenGL stores it.
+    const FakeGL::Matrix r = {
+        float(t * ux * ux + c),      float(t * ux * uy + s * uz), float(t * ux * uz - s * uy), 0,
+        float(t * ux * uy - s * uz), float(t * uy * uy + c),      float(t * uy * uz + s * ux), 0,
+        float(t * ux * uz + s * uy), float(t * uy * uz - s * ux), float(t * uz * uz + c),      0,
+        0,                           0,                           0,                           1};
+    gl().multiply(r);
+}
+void GLAPIENTRY fakeTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    call("glTranslatef", x, y, z);
+    gl().multiply({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
+}
+void GLAPIENTRY fakeScalef(GLfloat x, GLfloat y, GLfloat z) {
+    call("glScalef", x, y, z);
+    gl().multiply({x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1});
+}
+void GLAPIENTRY fakeOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+    call("glOrtho", l, r, b, t, n, f);
+    gl().multiply({float(2 / (r - l)), 0, 0, 0, 0, float(2 / (t - b)), 0, 0, 0, 0, float(-2 / (f - n)), 0,
+                   float(-(r + l) / (r - l)), float(-(t + b) / (t - b)), float(-(f + n) / (f - n)), 1});
+}
+void GLAPIENTRY fakePushAttrib(GLbitfield mask) { call("glPushAttrib", mask); }
+void GLAPIENTRY fakePopAttrib() { call("glPopAttrib"); }
+
+void GLAPIENTRY fakeBegin(GLenum mode) { call("glBegin", E{mode}); }
+void GLAPIENTRY fakeEnd() { call("glEnd"); }
+void GLAPIENTRY fakeVertex3f(GLfloat x, GLfloat y, GLfloat z) { call("glVertex3f", x, y, z); }
+void GLAPIENTRY fakeVertex3fv(const GLfloat* v) { call("glVertex3fv", v[0], v[1], v[2]); }
+void GLAPIENTRY fakeNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+    call("glNormal3f", x, y, z);
+    setState(GL_CURRENT_NORMAL, {x, y, z});
+}
+void GLAPIENTRY fakeColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    call("glColor4f", r, g, b, a);
+    setState(GL_CURRENT_COLOR, {r, g, b, a});
+}
+void GLAPIENTRY fakeColor4fv(const GLfloat* v) {
+    call("glColor4fv", v[0], v[1], v[2], v[3]);
+    setState(GL_CURRENT_COLOR, floats(v, 4));
+}
+void GLAPIENTRY fakeTexCoord2f(GLfloat s, GLfloat t) { call("glTexCoord2f", s, t); }
+void GLAPIENTRY fakeVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+    call("glVertexPointer", size, E{type}, stride, p);
+}
+void GLAPIENTRY fakeNormalPointer(GLenum type, GLsizei stride, const void* p) {
+    call("glNormalPointer", E{type}, stride, p);
+}
+void GLAPIENTRY fakeColorPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+    call("glColorPointer", size, E{type}, stride, p);
+}
+void GLAPIENTRY fakeTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
+    call("glTexCoordPointer", size, E{type}, stride, p);
+}
+void GLAPIENTRY fakeEnableClientState(GLenum array) {
+    call("glEnableClientState", E{array});
+    gl().mClientStates.insert(array);
+}
+void GLAPIENTRY fakeDisableClientState(GLenum array) {
+    call("glDisableClientState", E{array});
+    gl().mClientStates.erase(array);
+}
+void GLAPIENTRY fakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    call("glDrawArrays", E{mode}, first, count);
+}
+void GLAPIENTRY fakeDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    call("glDrawElements", E{mode}, count, E{type}, indices);
+}
+
+void GLAPIENTRY fakeGenTextures(GLsizei n, GLuint* textures) {
+    call("glGenTextures", n);
+    for (GLsizei i = 0; i < n; ++i) {
+        textures[i] = gl().mNextTexture++;
+        gl().mTextures.insert(textures[i]);
+    }
+}
+void GLAPIENTRY fakeDeleteTextures(GLsizei n, const GLuint* textures) {
+    std::string line = "glDeleteTextures(" + std::to_string(n);
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + std::to_string(textures[i]);
+        gl().mTextures.erase(textures[i]);
+    }
+    gl().record(line + ")");
+}
+void GLAPIENTRY fakeBindTexture(GLenum target, GLuint texture) {
+    call("glBindTexture", E{target}, texture);
+    setUnitState(bindingOf(target), {double(texture)});
+}
+GLboolean GLAPIENTRY fakeIsTexture(GLuint texture) {
+    call("glIsTexture", texture);
+    return gl().mTextures.count(texture) != 0 ? GL_TRUE : GL_FALSE;
+}
+void GLAPIENTRY fakeTexImage1D(GLenum target, GLint level, GLint internal, GLsizei w, GLint border, GLenum format,
+                               GLenum type, const void* pixels) {
+    call("glTexImage1D", E{target}, level, internal, w, border, E{format}, E{type}, pixels);
+}
+void GLAPIENTRY fakeTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                               GLenum format, GLenum type, const void* pixels) {
+    call("glTexImage2D", E{target}, level, internal, w, h, border, E{format}, E{type}, pixels);
+}
+void GLAPIENTRY fakeTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                                  GLenum type, const void* pixels) {
+    call("glTexSubImage2D", E{target}, level, x, y, w, h, E{format}, E{type}, pixels);
+}
+void GLAPIENTRY fakeCopyTexImage2D(GLenum target, GLint level, GLenum internal, GLint x, GLint y, GLsizei w,
+                                   GLsizei h, GLint border) {
+    call("glCopyTexImage2D", E{target}, level, E{internal}, x, y, w, h, border);
+}
+void GLAPIENTRY fakeCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w,
+                                      GLsizei h) {
+    call("glCopyTexSubImage2D", E{target}, level, xo, yo, x, y, w, h);
+}
+void GLAPIENTRY fakeGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
+    call("glGetTexImage", E{target}, level, E{format}, E{type}, static_cast<const void*>(pixels));
+}
+void GLAPIENTRY fakeGetTexLevelParameteriv(GLenum target, GLint level, GLenum name, GLint* params) {
+    call("glGetTexLevelParameteriv", E{target}, level, E{name});
+    if (params != nullptr) {
+        *params = 0;
+    }
+}
+void storeTextureParameter(GLenum target, GLenum name, std::vector<double> values) {
+    gl().mTextureParameters[{gl().boundTexture(target), name}] = std::move(values);
+}
+void GLAPIENTRY fakeTexParameteri(GLenum target, GLenum name, GLint param) {
+    call("glTexParameteri", E{target}, E{name}, param);
+    storeTextureParameter(target, name, {double(param)});
+}
+void GLAPIENTRY fakeTexParameterf(GLenum target, GLenum name, GLfloat param) {
+    call("glTexParameterf", E{target}, E{name}, param);
+    storeTextureParameter(target, name, {param});
+}
+void GLAPIENTRY fakeTexParameterfv(GLenum target, GLenum name, const GLfloat* params) {
+    call("glTexParameterfv", E{target}, E{name}, params[0]);
+    storeTextureParameter(target, name, floats(params, name == GL_TEXTURE_BORDER_COLOR ? 4 : 1));
+}
+void GLAPIENTRY fakeGetTexParameteriv(GLenum target, GLenum name, GLint* params) {
+    call("glGetTexParameteriv", E{target}, E{name});
+    const auto it = gl().mTextureParameters.find({gl().boundTexture(target), name});
+    if (it == gl().mTextureParameters.end()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+        params[i] = static_cast<GLint>(it->second[i]);
+    }
+}
+void storeTexEnv(GLenum target, GLenum name, std::vector<double> values) {
+    gl().mUnitState[{gl().mActiveTexture, target * 0x10000u + name}] = std::move(values);
+}
+template <typename T>
+void readTexEnv(GLenum target, GLenum name, T* params) {
+    const auto it = gl().mUnitState.find({gl().mActiveTexture, target * 0x10000u + name});
+    if (it == gl().mUnitState.end()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+        params[i] = static_cast<T>(it->second[i]);
+    }
+}
+void GLAPIENTRY fakeTexEnvi(GLenum target, GLenum name, GLint param) {
+    call("glTexEnvi", E{target}, E{name}, param);
+    storeTexEnv(target, name, {double(param)});
+}
+void GLAPIENTRY fakeTexEnvf(GLenum target, GLenum name, GLfloat param) {
+    call("glTexEnvf", E{target}, E{name}, param);
+    storeTexEnv(target, name, {param});
+}
+void GLAPIENTRY fakeTexEnvfv(GLenum target, GLenum name, const GLfloat* params) {
+    call("glTexEnvfv", E{target}, E{name}, params[0]);
+    storeTexEnv(target, name, floats(params, name == GL_TEXTURE_ENV_COLOR ? 4 : 1));
+}
+void GLAPIENTRY fakeGetTexEnviv(GLenum target, GLenum name, GLint* params) {
+    call("glGetTexEnviv", E{target}, E{name});
+    readTexEnv(target, name, params);
+}
+void GLAPIENTRY fakeGetTexEnvfv(GLenum target, GLenum name, GLfloat* params) {
+    call("glGetTexEnvfv", E{target}, E{name});
+    readTexEnv(target, name, params);
+}
+void GLAPIENTRY fakeTexGeni(GLenum coord, GLenum name, GLint param) {
+    call("glTexGeni", E{coord}, E{name}, param);
+    storeTexEnv(coord, name, {double(param)});
+}
+void GLAPIENTRY fakeTexGenfv(GLenum coord, GLenum name, const GLfloat* params) {
+    call("glTexGenfv", E{coord}, E{name}, params[0]);
+    storeTexEnv(coord, name, floats(params, 4));
+}
+
+void GLAPIENTRY fakeBlendFunc(GLenum s, GLenum d) {
+    call("glBlendFunc", E{s}, E{d});
+    setState(GL_BLEND_SRC, {double(s)});
+    setState(GL_BLEND_DST, {double(d)});
+}
+void GLAPIENTRY fakeAlphaFunc(GLenum func, GLclampf ref) {
+    call("glAlphaFunc", E{func}, ref);
+    setState(GL_ALPHA_TEST_FUNC, {double(func)});
+    setState(GL_ALPHA_TEST_REF, {ref});
+}
+void GLAPIENTRY fakeDepthFunc(GLenum func) {
+    call("glDepthFunc", E{func});
+    setState(GL_DEPTH_FUNC, {double(func)});
+}
+void GLAPIENTRY fakeDepthMask(GLboolean flag) {
+    call("glDepthMask", flag);
+    setState(GL_DEPTH_WRITEMASK, {double(flag)});
+}
+void GLAPIENTRY fakeColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+    call("glColorMask", r, g, b, a);
+    setState(GL_COLOR_WRITEMASK, {double(r), double(g), double(b), double(a)});
+}
+void GLAPIENTRY fakeStencilFunc(GLenum func, GLint ref, GLuint mask) {
+    call("glStencilFunc", E{func}, ref, mask);
+    setState(GL_STENCIL_FUNC, {double(func)});
+    setState(GL_STENCIL_REF, {double(ref)});
+    setState(GL_STENCIL_VALUE_MASK, {double(mask)});
+}
+void GLAPIENTRY fakeStencilOp(GLenum fail, GLenum zfail, GLenum zpass) {
+    call("glStencilOp", E{fail}, E{zfail}, E{zpass});
+    setState(GL_STENCIL_FAIL, {double(fail)});
+    setState(GL_STENCIL_PASS_DEPTH_FAIL, {double(zfail)});
+    setState(GL_STENCIL_PASS_DEPTH_PASS, {double(zpass)});
+}
+void GLAPIENTRY fakeStencilMask(GLuint mask) {
+    call("glStencilMask", mask);
+    setState(GL_STENCIL_WRITEMASK, {double(mask)});
+}
+void GLAPIENTRY fakeCullFace(GLenum mode) {
+    call("glCullFace", E{mode});
+    setState(GL_CULL_FACE_MODE, {double(mode)});
+}
+void GLAPIENTRY fakeFrontFace(GLenum mode) {
+    call("glFrontFace", E{mode});
+    setState(GL_FRONT_FACE, {double(mode)});
+}
+void GLAPIENTRY fakePolygonMode(GLenum face, GLenum mode) {
+    call("glPolygonMode", E{face}, E{mode});
+    std::vector<double>& modes = gl().mState[GL_POLYGON_MODE];
+    modes.resize(2, double(GL_FILL));
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK) {
+        modes[0] = double(mode);
+    }
+    if (face == GL_BACK || face == GL_FRONT_AND_BACK) {
+        modes[1] = double(mode);
+    }
+}
+void GLAPIENTRY fakePolygonOffset(GLfloat factor, GLfloat units) {
+    call("glPolygonOffset", factor, units);
+    setState(GL_POLYGON_OFFSET_FACTOR, {factor});
+    setState(GL_POLYGON_OFFSET_UNITS, {units});
+}
+void GLAPIENTRY fakeShadeModel(GLenum mode) {
+    call("glShadeModel", E{mode});
+    setState(GL_SHADE_MODEL, {double(mode)});
+}
+void GLAPIENTRY fakeLineWidth(GLfloat width) {
+    call("glLineWidth", width);
+    setState(GL_LINE_WIDTH, {width});
+}
+void GLAPIENTRY fakePointSize(GLfloat size) {
+    call("glPointSize", size);
+    setState(GL_POINT_SIZE, {size});
+}
+
+int materialCount(GLenum name) {
+    return name == GL_SHININESS ? 1 : (name == GL_COLOR_INDEXES ? 3 : 4);
+}
+void storeMaterial(GLenum face, GLenum name, const GLfloat* params, int count) {
+    const std::vector<float> values(params, params + count);
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK) {
+        gl().mMaterial[{GL_FRONT, name}] = values;
+    }
+    if (face == GL_BACK || face == GL_FRONT_AND_BACK) {
+        gl().mMaterial[{GL_BACK, name}] = values;
+    }
+}
+void GLAPIENTRY fakeMaterialf(GLenum face, GLenum name, GLfloat param) {
+    call("glMaterialf", E{face}, E{name}, param);
+    storeMaterial(face, name, &param, 1);
+}
+void GLAPIENTRY fakeMaterialfv(GLenum face, GLenum name, const GLfloat* params) {
+    call("glMaterialfv", E{face}, E{name}, params[0]);
+    storeMaterial(face, name, params, materialCount(name));
+}
+void GLAPIENTRY fakeGetMaterialfv(GLenum face, GLenum name, GLfloat* params) {
+    call("glGetMaterialfv", E{face}, E{name});
+    const auto it = gl().mMaterial.find({face, name});
+    if (it == gl().mMaterial.end()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    std::copy(it->second.begin(), it->second.end(), params);
+}
+void GLAPIENTRY fakeColorMaterial(GLenum face, GLenum mode) {
+    call("glColorMaterial", E{face}, E{mode});
+    setState(GL_COLOR_MATERIAL_FACE, {double(face)});
+    setState(GL_COLOR_MATERIAL_PARAMETER, {double(mode)});
+}
+int lightCount(GLenum name) {
+    switch (name) {
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_POSITION:
+        return 4;
+    case GL_SPOT_DIRECTION:
+        return 3;
+    default:
+        return 1;
+    }
+}
+void GLAPIENTRY fakeLightf(GLenum light, GLenum name, GLfloat param) {
+    call("glLightf", E{light}, E{name}, param);
+    gl().mLights[{light, name}] = {param};
+}
+void GLAPIENTRY fakeLightfv(GLenum light, GLenum name, const GLfloat* params) {
+    call("glLightfv", E{light}, E{name}, params[0]);
+    gl().mLights[{light, name}] = std::vector<float>(params, params + lightCount(name));
+}
+void GLAPIENTRY fakeGetLightfv(GLenum light, GLenum name, GLfloat* params) {
+    call("glGetLightfv", E{light}, E{name});
+    const auto it = gl().mLights.find({light, name});
+    if (it == gl().mLights.end()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    std::copy(it->second.begin(), it->second.end(), params);
+}
+void GLAPIENTRY fakeLightModeli(GLenum name, GLint param) {
+    call("glLightModeli", E{name}, param);
+    setState(name, {double(param)});
+}
+void GLAPIENTRY fakeLightModelfv(GLenum name, const GLfloat* params) {
+    call("glLightModelfv", E{name}, params[0]);
+    setState(name, floats(params, name == GL_LIGHT_MODEL_AMBIENT ? 4 : 1));
+}
+void GLAPIENTRY fakeFogi(GLenum name, GLint param) {
+    call("glFogi", E{name}, param);
+    setState(name, {double(param)});
+}
+void GLAPIENTRY fakeFogf(GLenum name, GLfloat param) {
+    call("glFogf", E{name}, param);
+    setState(name, {param});
+}
+void GLAPIENTRY fakeFogfv(GLenum name, const GLfloat* params) {
+    call("glFogfv", E{name}, params[0]);
+    setState(name, floats(params, name == GL_FOG_COLOR ? 4 : 1));
+}
+void GLAPIENTRY fakeClipPlane(GLenum plane, const GLdouble* equation) {
+    call("glClipPlane", E{plane}, equation[0], equation[1], equation[2], equation[3]);
+}
+
+// --- Beyond OpenGL 1.1 -------------------------------------------------------
+
+void GLAPIENTRY fakeActiveTexture(GLenum texture) {
+    call("glActiveTexture", E{texture});
+    gl().mActiveTexture = texture;
+    setState(GL_ACTIVE_TEXTURE, {double(texture)});
+}
+void GLAPIENTRY fakeClientActiveTexture(GLenum texture) {
+    call("glClientActiveTexture", E{texture});
+    gl().mClientActiveTexture = texture;
+    setState(GL_CLIENT_ACTIVE_TEXTURE, {double(texture)});
+}
+void GLAPIENTRY fakeSampleCoverage(GLfloat value, GLboolean invert) {
+    call("glSampleCoverage", value, invert);
+    setState(GL_SAMPLE_COVERAGE_VALUE, {value});
+    setState(GL_SAMPLE_COVERAGE_INVERT, {double(invert)});
+}
+
+// Handed out for entry points the fake does not implement yet: a call means
+// a test now needs one, so it stops loudly.
+[[noreturn]] void GLAPIENTRY fakeUnimplemented() {
+    std::fputs("FakeGL: an entry point without a fake implementation was called\n", stderr);
+    std::abort();
+}
+
+struct NamedEntry {
+    const char* name;
+    void* address;
+};
+
+template <typename F>
+void* address(F* function) {
+    return reinterpret_cast<void*>(function);
+}
+
+const NamedEntry kCoreEntries[] = {
+#define NORVO_FAKE_CORE_ENTRY(ret, name, params) {"gl" #name, address(&fake##name)},
+    NORVO_GL_CORE_FUNCTIONS(NORVO_FAKE_CORE_ENTRY)
+#undef NORVO_FAKE_CORE_ENTRY
+};
+
+const NamedEntry kImplementedExtensionEntries[] = {
+    {"glActiveTexture", address(&fakeActiveTexture)},
+    {"glActiveTextureARB", address(&fakeActiveTexture)},
+    {"glClientActiveTexture", address(&fakeClientActiveTexture)},
+    {"glClientActiveTextureARB", address(&fakeClientActiveTexture)},
+    {"glSampleCoverage", address(&fakeSampleCoverage)},
+    {"glSampleCoverageARB", address(&fakeSampleCoverage)},
+};
+
+const std::set<std::string>& offeredExtensionNames() {
+    static const std::set<std::string> sNames = [] {
+        std::set<std::string> names;
+        for (const std::string& name : renderer::gl::extensionEntryNames()) {
+            names.insert(name);
+            names.insert(name + "ARB");
+        }
+        return names;
+    }();
+    return sNames;
+}
+
+} // namespace
+
+std::string enumName(GLenum value) {
+#define NORVO_FAKE_ENUM(name) {name, #name}
+    static const std::map<GLenum, const char*> sNames = {
+        NORVO_FAKE_ENUM(GL_VERSION), NORVO_FAKE_ENUM(GL_VENDOR), NORVO_FAKE_ENUM(GL_RENDERER),
+        NORVO_FAKE_ENUM(GL_EXTENSIONS), NORVO_FAKE_ENUM(GL_SHADING_LANGUAGE_VERSION),
+        NORVO_FAKE_ENUM(GL_MAX_LIGHTS), NORVO_FAKE_ENUM(GL_MAX_TEXTURE_SIZE), NORVO_FAKE_ENUM(GL_MAX_TEXTURE_UNITS),
+        NORVO_FAKE_ENUM(GL_MAX_TEXTURE_IMAGE_UNITS), NORVO_FAKE_ENUM(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT),
+        NORVO_FAKE_ENUM(GL_MAX_SAMPLES_EXT), NORVO_FAKE_ENUM(GL_MAX_VERTEX_UNIFORM_COMPONENTS),
+        NORVO_FAKE_ENUM(GL_MAX_VERTEX_ATTRIBS), NORVO_FAKE_ENUM(GL_MAX_VARYING_FLOATS),
+        NORVO_FAKE_ENUM(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS), NORVO_FAKE_ENUM(GL_RESCALE_NORMAL),
+        NORVO_FAKE_ENUM(GL_MULTISAMPLE), NORVO_FAKE_ENUM(GL_NORMALIZE), NORVO_FAKE_ENUM(GL_LIGHTING),
+        NORVO_FAKE_ENUM(GL_DEPTH_TEST), NORVO_FAKE_ENUM(GL_BLEND), NORVO_FAKE_ENUM(GL_ALPHA_TEST),
+        NORVO_FAKE_ENUM(GL_CULL_FACE), NORVO_FAKE_ENUM(GL_SCISSOR_TEST), NORVO_FAKE_ENUM(GL_STENCIL_TEST),
+        NORVO_FAKE_ENUM(GL_TEXTURE_2D), NORVO_FAKE_ENUM(GL_TEXTURE_1D), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP),
+        NORVO_FAKE_ENUM(GL_MODELVIEW), NORVO_FAKE_ENUM(GL_PROJECTION), NORVO_FAKE_ENUM(GL_TEXTURE),
+        NORVO_FAKE_ENUM(GL_MODELVIEW_MATRIX), NORVO_FAKE_ENUM(GL_PROJECTION_MATRIX), NORVO_FAKE_ENUM(GL_VIEWPORT),
+        NORVO_FAKE_ENUM(GL_TEXTURE0), NORVO_FAKE_ENUM(GL_TEXTURE1), NORVO_FAKE_ENUM(GL_TEXTURE2),
+        NORVO_FAKE_ENUM(GL_TEXTURE3), NORVO_FAKE_ENUM(GL_LESS), NORVO_FAKE_ENUM(GL_LEQUAL),
+        NORVO_FAKE_ENUM(GL_ALWAYS), NORVO_FAKE_ENUM(GL_FRONT), NORVO_FAKE_ENUM(GL_BACK),
+        NORVO_FAKE_ENUM(GL_FRONT_AND_BACK),
+        NORVO_FAKE_ENUM(GL_UNSIGNED_SHORT),
+        NORVO_FAKE_ENUM(GL_UNSIGNED_INT), NORVO_FAKE_ENUM(GL_FLOAT), NORVO_FAKE_ENUM(GL_UNSIGNED_BYTE),
+        NORVO_FAKE_ENUM(GL_RGBA), NORVO_FAKE_ENUM(GL_RGB), NORVO_FAKE_ENUM(GL_TEXTURE_ENV),
+        NORVO_FAKE_ENUM(GL_TEXTURE_ENV_MODE), NORVO_FAKE_ENUM(GL_MODULATE), NORVO_FAKE_ENUM(GL_DIFFUSE),
+        NORVO_FAKE_ENUM(GL_AMBIENT), NORVO_FAKE_ENUM(GL_SPECULAR), NORVO_FAKE_ENUM(GL_EMISSION),
+        NORVO_FAKE_ENUM(GL_SHININESS), NORVO_FAKE_ENUM(GL_POSITION), NORVO_FAKE_ENUM(GL_LIGHT0),
+        NORVO_FAKE_ENUM(GL_VERTEX_ARRAY), NORVO_FAKE_ENUM(GL_NORMAL_ARRAY), NORVO_FAKE_ENUM(GL_COLOR_ARRAY),
+        NORVO_FAKE_ENUM(GL_TEXTURE_COORD_ARRAY), NORVO_FAKE_ENUM(GL_SRC_ALPHA),
+        NORVO_FAKE_ENUM(GL_ONE_MINUS_SRC_ALPHA),
+    };
+#undef NORVO_FAKE_ENUM
+    const auto it = sNames.find(value);
+    if (it != sNames.end()) {
+        return it->second;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+FakeGL::FakeGL() : mPrevious(sCurrent) {
+    sCurrent = this;
+    mExtensions = "GL_ARB_multitexture GL_ARB_texture_compression GL_EXT_texture_compression_s3tc "
+                  "GL_ARB_texture_cube_map GL_ARB_depth_texture GL_ARB_shadow GL_ARB_shading_language_100 "
+                  "GL_ARB_shader_objects GL_ARB_vertex_buffer_object GL_EXT_texture_filter_anisotropic ";
+    mLimits = {
+        {GL_MAX_LIGHTS, {8}},
+        {GL_MAX_TEXTURE_SIZE, {4096}},
+        {GL_MAX_TEXTURE_UNITS, {4}},
+        {GL_MAX_TEXTURE_IMAGE_UNITS, {16}},
+        {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, {16}},
+        {GL_MAX_SAMPLES_EXT, {4}},
+        {GL_MAX_VERTEX_UNIFORM_COMPONENTS, {512}},
+        {GL_MAX_VERTEX_ATTRIBS, {16}},
+        {GL_MAX_VARYING_FLOATS, {32}},
+        {GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, {1024}},
+    };
+    mState[GL_MATRIX_MODE] = {double(GL_MODELVIEW)};
+    mState[GL_DEPTH_FUNC] = {double(GL_LESS)};
+    mState[GL_DEPTH_WRITEMASK] = {1};
+    mState[GL_COLOR_WRITEMASK] = {1, 1, 1, 1};
+    mState[GL_BLEND_SRC] = {double(GL_ONE)};
+    mState[GL_BLEND_DST] = {double(GL_ZERO)};
+    mState[GL_ALPHA_TEST_FUNC] = {double(GL_ALWAYS)};
+    mState[GL_ALPHA_TEST_REF] = {0};
+    mState[GL_CULL_FACE_MODE] = {double(GL_BACK)};
+    mState[GL_FRONT_FACE] = {double(GL_CCW)};
+    mState[GL_SHADE_MODEL] = {double(GL_SMOOTH)};
+    mState[GL_ACTIVE_TEXTURE] = {double(GL_TEXTURE0)};
+    mState[GL_CLIENT_ACTIVE_TEXTURE] = {double(GL_TEXTURE0)};
+    mState[GL_POLYGON_MODE] = {double(GL_FILL), double(GL_FILL)};
+    mState[GL_VIEWPORT] = {0, 0, 0, 0};
+    mState[GL_COLOR_CLEAR_VALUE] = {0, 0, 0, 0};
+    mState[GL_DEPTH_CLEAR_VALUE] = {1};
+    mState[GL_STENCIL_CLEAR_VALUE] = {0};
+    mEnabled.insert(GL_DITHER);
+    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+        mMatrixStacks[mode] = {kIdentity};
+    }
+}
+
+FakeGL::~FakeGL() {
+    sCurrent = mPrevious;
+}
+
+FakeGL* FakeGL::current() {
+    return sCurrent;
+}
+
+void* FakeGL::coreProcAddress(const char* name) const {
+    if (name == nullptr || mMissingEntryPoints.count(name) != 0) {
+        return nullptr;
+    }
+    for (const NamedEntry& entry : kCoreEntries) {
+        if (std::strcmp(entry.name, name) == 0) {
+            return entry.address;
+        }
+    }
+    return nullptr;
+}
+
+void* FakeGL::procAddress(const char* name) const {
+    if (name == nullptr || mMissingEntryPoints.count(name) != 0) {
+        return nullptr;
+    }
+    for (const NamedEntry& entry : kImplementedExtensionEntries) {
+        if (std::strcmp(entry.name, name) == 0) {
+            return entry.address;
+        }
+    }
+    if (offeredExtensionNames().count(name) != 0 || mExtraEntryPoints.count(name) != 0) {
+        return address(&fakeUnimplemented);
+    }
+    return nullptr;
+}
+
+renderer::gl::GLDispatch FakeGL::dispatch() const {
+    renderer::gl::GLDispatch table;
+#define NORVO_FAKE_FILL_ENTRY(ret, name, params) table.name = &fake##name;
+    NORVO_GL_CORE_FUNCTIONS(NORVO_FAKE_FILL_ENTRY)
+#undef NORVO_FAKE_FILL_ENTRY
+    return table;
+}
+
+void FakeGL::raiseError(GLenum error) {
+    // Like OpenGL, the first error stays until it is read.
+    if (mError == GL_NO_ERROR) {
+        mError = error;
+    }
+}
+
+bool FakeGL::called(const std::string& line) const {
+    return std::find(mCalls.begin(), mCalls.end(), line) != mCalls.end();
+}
+
+std::vector<std::string> FakeGL::callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> result;
+    for (const std::string& line : mCalls) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            result.push_back(line);
+        }
+    }
+    return result;
+}
+
+bool FakeGL::fails(GLenum name) {
+    if (mFailingQueries.count(name) == 0) {
+        return false;
+    }
+    raiseError(GL_INVALID_ENUM);
+    return true;
+}
+
+GLenum FakeGL::matrixMode() const {
+    const auto it = mState.find(GL_MATRIX_MODE);
+    return it != mState.end() ? static_cast<GLenum>(it->second[0]) : static_cast<GLenum>(GL_MODELVIEW);
+}
+
+FakeGL::Matrix& FakeGL::topMatrix() {
+    std::vector<Matrix>& stack = mMatrixStacks[matrixMode()];
+    if (stack.empty()) {
+        stack.push_back(kIdentity);
+    }
+    return stack.back();
+}
+
+void FakeGL::multiply(const Matrix& m) {
+    // Column-major: top = top * m.
+    Matrix& top = topMatrix();
+    Matrix result{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += top[k * 4 + row] * m[column * 4 + k];
+            }
+            result[column * 4 + row] = sum;
+        }
+    }
+    top = result;
+}
+
+GLuint FakeGL::boundTexture(GLenum target) const {
+    const auto it = mUnitState.find({mActiveTexture, bindingOf(target)});
+    return it != mUnitState.end() ? static_cast<GLuint>(it->second[0]) : 0u;
+}
+
+bool FakeGL::lookUp(GLenum name, std::vector<double>& values) {
+    if (fails(name)) {
+        return false;
+    }
+    if (name == GL_MODELVIEW_MATRIX || name == GL_PROJECTION_MATRIX || name == GL_TEXTURE_MATRIX) {
+        const GLenum mode = name == GL_MODELVIEW_MATRIX    ? GL_MODELVIEW
+                            : name == GL_PROJECTION_MATRIX ? GL_PROJECTION
+                                                           : GL_TEXTURE;
+        const std::vector<Matrix>& stack = mMatrixStacks[mode];
+        const Matrix top = stack.empty() ? kIdentity : stack.back();
+        values.assign(top.begin(), top.end());
+        return true;
+    }
+    if (isUnitState(name)) {
+        const auto it = mUnitState.find({mActiveTexture, name});
+        values = it != mUnitState.end() ? it->second : std::vector<double>{0};
+        return true;
+    }
+    if (const auto it = mState.find(name); it != mState.end()) {
+        values = it->second;
+        return true;
+    }
+    if (const auto it = mLimits.find(name); it != mLimits.end()) {
+        values = it->second;
+        return true;
+    }
+    // A capability reads as its enable state.
+    if (mEnabled.count(name) != 0 || isCapability(name)) {
+        values = {mEnabled.count(name) != 0 ? 1.0 : 0.0};
+        return true;
+    }
+    raiseError(GL_INVALID_ENUM);
+    return false;
+}
+
+} // namespace norvo::fakes

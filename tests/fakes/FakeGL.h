@@ -1,0 +1,97 @@
+#pragma once
+// A recording OpenGL. It serves configurable strings and limits, offers or
+// withholds entry points by name, makes chosen queries raise an error, keeps
+// the state read-backs need, and logs every call with its arguments.
+// One instance is current at a time (the newest); its functions act on it.
+
+#include "renderer/gl/GLDispatch.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norvo::fakes {
+
+class FakeGL {
+public:
+    using Matrix = std::array<float, 16>;
+
+    FakeGL();
+    FakeGL(const FakeGL&) = delete;
+    FakeGL& operator=(const FakeGL&) = delete;
+    ~FakeGL();
+
+    static FakeGL* current();
+
+    // Entry points as the driver hands them out; null when withheld.
+    void* coreProcAddress(const char* name) const;
+    void* procAddress(const char* name) const;
+    // A full dispatch table of this fake.
+    renderer::gl::GLDispatch dispatch() const;
+
+    // Configuration. A string without a value makes glGetString return null.
+    std::optional<std::string> mVersion = "2.1";
+    std::optional<std::string> mVendor = "ACME";
+    std::optional<std::string> mRenderer = "Board X";
+    std::optional<std::string> mShadingLanguageVersion = "1.20";
+    std::optional<std::string> mExtensions;
+    // Integer and float limits answered by glGet*.
+    std::map<GLenum, std::vector<double>> mLimits;
+    // Queries (glGet* names and glGetString names) that raise GL_INVALID_ENUM.
+    std::set<GLenum> mFailingQueries;
+    // Names the driver does not hand out; and extra ones it does.
+    std::set<std::string> mMissingEntryPoints;
+    std::set<std::string> mExtraEntryPoints;
+
+    void setLimit(GLenum name, double value) { mLimits[name] = {value}; }
+    // Makes the next glGetError report this error.
+    void raiseError(GLenum error);
+
+    // The call log, one line per call: "glViewport(0, 0, 800, 600)".
+    std::vector<std::string> mCalls;
+    void clearCalls() { mCalls.clear(); }
+    bool called(const std::string& line) const;
+    // Calls whose line starts with the prefix.
+    std::vector<std::string> callsStartingWith(const std::string& prefix) const;
+
+    // State.
+    GLenum mError = GL_NO_ERROR;
+    std::set<GLenum> mEnabled;
+    std::set<GLenum> mClientStates;
+    std::map<GLenum, std::vector<double>> mState;             // glGet values set by setters
+    std::map<std::pair<GLenum, GLenum>, std::vector<double>> mUnitState; // (texture unit, name)
+    std::map<std::pair<GLenum, GLenum>, std::vector<float>> mMaterial;   // (face, name)
+    std::map<std::pair<GLenum, GLenum>, std::vector<float>> mLights;     // (light, name)
+    std::map<GLenum, std::vector<Matrix>> mMatrixStacks;      // by matrix mode
+    std::set<GLuint> mTextures;
+    GLuint mNextTexture = 1;
+    std::map<std::pair<GLuint, GLenum>, std::vector<double>> mTextureParameters; // (texture, name)
+    GLenum mActiveTexture = GL_TEXTURE0;
+    GLenum mClientActiveTexture = GL_TEXTURE0;
+
+    // Window-system state the driver fake drives.
+    int mSwapInterval = 0;
+
+    // Helpers of the fake's functions.
+    void record(std::string line) { mCalls.push_back(std::move(line)); }
+    bool fails(GLenum name);
+    GLenum matrixMode() const;
+    Matrix& topMatrix();
+    void multiply(const Matrix& m);
+    GLuint boundTexture(GLenum target) const;
+    // Reads a value for glGet*; false (and the error raised) when unknown.
+    bool lookUp(GLenum name, std::vector<double>& values);
+
+private:
+    FakeGL* mPrevious;
+};
+
+// "GL_MAX_LIGHTS" for the enums the fake knows, "0x1234" otherwise.
+std::string enumName(GLenum value);
+
+} // namespace norvo::fakes

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Runs the Linux checker for real and checks its report URL against this
+# machine: /proc/cpuinfo, /proc/meminfo, the online processors, os-release,
+# the kernel and the executable's own name.
+# Usage: check-linux-checker.sh <norvo-checker>
+set -u
+checker=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/report-url.sh"
+failures=0
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvo-checker-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# A renamed copy carries its application identifier.
+cp "$checker" "$work/setup_4711_x"
+cat > "$work/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$#" > "$work/argc"
+printf '%s\n' "\$1" > "$work/opened"
+SCRIPT
+chmod +x "$work/recorder"
+
+# 1. A browser opener gets the URL as its one argument.
+BROWSER="$work/recorder" NORVO_REPORT_URL=http://localhost:8080 \
+  with_display "$work/setup_4711_x" > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status" 0 "$?"
+expect_equal "opener arguments" 1 "$(cat "$work/argc" 2>/dev/null)"
+url=$(cat "$work/opened" 2>/dev/null)
+case "$url" in
+  "http://localhost:8080?cpuSpeed="*) ;;
+  *) fail "URL does not start with the overriding base: '$url'" ;;
+esac
+check_keys "$url"
+check_clock "$(value cpuSpeed "$url")"
+expect_equal sysMem "$(expected_memory_mb)" "$(value sysMem "$url")"
+expect_equal cpuNumber "$(expected_cpu_count)" "$(value cpuNumber "$url")"
+expect_equal cpuVendorId "$(expected_vendor_id)" "$(value cpuVendorId "$url")"
+name=$(first_cpuinfo "model name")
+case "$name" in
+  *[\&\#%+]*) ;; # would be encoded; the unit tests cover that
+  *) expect_equal cpuName "$name" "$(value cpuName "$url")" ;;
+esac
+expect_equal applicationId 4711 "$(value applicationId "$url")"
+os=$(value osVersion "$url")
+pretty=$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
+case "$os" in
+  "$pretty (kernel $(uname -r))"*) ;;
+  *) fail "osVersion '$os' is not '$pretty (kernel $(uname -r))...'" ;;
+esac
+grep -qxF "$os" "$work/stdout" || fail "the OS name is not on standard output"
+
+# 2. No opener at all: the URL is printed, the default base is used, and an
+# invalid override is logged.
+BROWSER="$work/no-such-opener" NORVO_REPORT_URL="http://evil.example/phish" \
+  with_display "$checker" > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status without an opener" 0 "$?"
+printed=$(grep '?cpuSpeed=' "$work/stdout")
+check_keys "$printed"
+case "$printed" in
+  http*://*\?cpuSpeed=*) ;;
+  *) fail "no report URL on standard output" ;;
+esac
+case "$printed" in
+  http://evil.example*) fail "an invalid base URL was used" ;;
+esac
+expect_equal "applicationId of the plain name" 0 "$(value applicationId "$printed")"
+grep -q "E|NORVO_REPORT_URL 'http://evil.example/phish' is not http(s) with a host and no path" "$work/stderr" \
+  || fail "the invalid base URL was not logged"
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- stdout"; cat "$work/stdout"; echo "--- stderr"; head -c 4000 "$work/stderr"
+  exit 1
+fi
+echo "checker report OK: $url"

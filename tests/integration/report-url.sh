@@ -1,0 +1,83 @@
+# Helpers shared by the checker drivers: reading one value of a report URL
+# and the facts of the machine running the test. Sourced, not run.
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# value KEY URL: the value of one query key (empty when absent).
+value() {
+  printf '%s\n' "$2" | sed -n "s/.*[?&]$1=\([^&]*\).*/\1/p"
+}
+
+expect_equal() { # label expected actual
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+
+expect_number() { # label value
+  case "$2" in
+    ''|*[!0-9]*) fail "$1: '$2' is not an unsigned decimal" ;;
+  esac
+}
+
+# The keys of a report, in order; every one must be there exactly once.
+check_keys() { # url
+  keys=$(printf '%s\n' "$1" | sed 's/^[^?]*//' | tr '&' '\n' | sed -n 's/^[?]\{0,1\}\([A-Za-z0-9]*\)=.*/\1/p' | tr '\n' ' ')
+  expect_equal "query keys" "cpuSpeed sysMem gCardVendor0 gCardDeviceId0 gCardDescription0 gCardDriverVersion0 gCardMemory0 gCardTextureUnits0 gCardPSVersion0 gRendererVersion gCardVideoCaps0 cpuVendorId cpuName cpuNumber osVersion applicationId func language " "$keys"
+  case "$1" in
+    *"&func=check&language=es") ;;
+    *) fail "the URL does not end in &func=check&language=es" ;;
+  esac
+  for key in cpuSpeed sysMem gCardVendor0 gCardDeviceId0 gCardMemory0 gCardTextureUnits0 gCardPSVersion0 gRendererVersion gCardVideoCaps0 cpuVendorId cpuNumber; do
+    expect_number "$key" "$(value "$key" "$1")"
+  done
+  driver=$(value gCardDriverVersion0 "$1")
+  expect_number "driver version high" "${driver%%.*}"
+  expect_number "driver version low" "${driver#*.}"
+}
+
+# Facts of this machine, as the kernel tells them.
+first_cpuinfo() { # field
+  sed -n "/^$1[[:space:]]*:/{s/^[^:]*:[[:space:]]*//;p;q}" /proc/cpuinfo
+}
+
+expected_vendor_id() {
+  case "$(first_cpuinfo vendor_id)" in
+    AuthenticAMD) echo 4130 ;;
+    GenuineIntel) echo 32902 ;;
+    *) echo 0 ;;
+  esac
+}
+
+expected_memory_mb() {
+  echo $(( $(sed -n 's/^MemTotal:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/meminfo) / 1024 ))
+}
+
+# Processors online, counted in the 32 bits the report uses.
+expected_cpu_count() {
+  count=$(getconf _NPROCESSORS_ONLN 2>/dev/null || nproc --all)
+  [ "$count" -gt 32 ] && count=32
+  echo "$count"
+}
+
+# The clock may move between two reads on hardware that scales it: allow a
+# tenth either way of the first processor's reading.
+check_clock() { # reported
+  mhz=$(first_cpuinfo "cpu MHz" | sed 's/\..*//')
+  if [ -z "$mhz" ]; then
+    expect_number cpuSpeed "$1"
+    return
+  fi
+  low=$((mhz * 9 / 10)); high=$((mhz * 11 / 10 + 1))
+  [ "$1" -ge "$low" ] && [ "$1" -le "$high" ] || fail "cpuSpeed $1 is not about $mhz MHz"
+}
+
+# Runs a command under Xvfb when there is no display.
+with_display() {
+  if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null 2>&1; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+}

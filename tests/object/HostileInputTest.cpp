@@ -1,0 +1,210 @@
+// Streams from outside: impossible lengths, deep nesting and overlapping
+// records fail with an exception, allocate nothing for what is not there,
+// and leave nothing behind.
+
+#include "ObjectTestSupport.h"
+
+#include "core/Exception.h"
+#include "core/Format.h"
+#include "object/IOException.h"
+#include "object/MemoryStream.h"
+#include "object/Serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+// The largest single allocation since the last reset, for "nothing is
+// allocated for a length the stream cannot hold".
+std::atomic<std::size_t> sLargestAllocation{0};
+} // namespace
+
+namespace {
+void* trackedAllocation(std::size_t size) noexcept {
+    std::size_t largest = sLargestAllocation.load(std::memory_order_relaxed);
+    while (size > largest && !sLargestAllocation.compare_exchange_weak(largest, size)) {
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+// Every scalar form, so that what one allocates another may free.
+void* operator new(std::size_t size) {
+    if (void* p = trackedAllocation(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return trackedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace norvo::test {
+namespace {
+
+using core::Serializer;
+using stream::MemoryStream;
+
+constexpr std::size_t kSmall = 64 * 1024;
+
+// A TestNode record (format 1.0.0.2, unshared) around a child record.
+Bytes nodeRecord(const Bytes& child, std::uint32_t dataLengthAdjust = 0) {
+    const Bytes body = Bytes()
+                           .add({3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0})
+                           .str("TestNode")
+                           .str("")
+                           .le32(1)
+                           .le16(2)
+                           .add({0, 0, 0, 0})
+                           .raw("RAW4")
+                           .add(child);
+    return Bytes()
+        .tag("OCNT")
+        .le32(0xFFFFFFFF)
+        .add({3, 0, 0, 0})
+        .le32(static_cast<std::uint32_t>(12 + body.size()) - dataLengthAdjust)
+        .str("TestNode")
+        .add(body);
+}
+
+const Bytes kNullRecord = Bytes().tag("OCNT").le32(0xFFFFFFFF).le32(0).le32(0);
+
+Bytes chain(int depth) {
+    Bytes record = kNullRecord;
+    for (int i = 0; i < depth; ++i) {
+        record = nodeRecord(record);
+    }
+    return record;
+}
+
+// Reads the bytes; returns the IOException's message, or "" without one.
+std::string readFailure(const Bytes& bytes, std::int32_t maxDepth = Serializer::kDefaultMaxDepth) {
+    MemoryStream in(MemoryStream::kView, bytes.vec().data(), bytes.size());
+    auto serializer = Serializer::withRegisteredFactories();
+    serializer->setMaxDepth(maxDepth);
+    try {
+        core::readObject(*serializer, core::kAnyType, nullptr, in);
+    } catch (const stream::IOException& e) {
+        return e.getMessage();
+    }
+    return {};
+}
+
+TEST(HostileInputTest, ImpossibleLengthsFailBeforeAnyAllocation) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string messageStart;
+    };
+    const std::string serializerForm = "Error deserializing object [Serializer@";
+    const Case cases[] = {
+        {"data length past the end", Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(1000).str("NamedObject"),
+         serializerForm},
+        {"negative data length", Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(0xFFFFFFFC).str("NamedObject"),
+         serializerForm},
+        {"negative type name length", Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(8).le32(0xFFFFFFFF).le32(0),
+         serializerForm},
+        {"huge name length",
+         Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(15 + 27).str("NamedObject")
+             .add({2, 0, 0, 0, 2, 0, 0, 0}).str("NamedObject").le32(0x7FFFFFF0),
+         "Error deserializing object [:NamedObject@"},
+        {"negative name length",
+         Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(15 + 27).str("NamedObject")
+             .add({2, 0, 0, 0, 2, 0, 0, 0}).str("NamedObject").le32(0x80000000),
+         "Error deserializing object [:NamedObject@"},
+    };
+    const int live = TestNode::sLive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sLargestAllocation = 0;
+        const std::string message = readFailure(c.bytes);
+        EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << message;
+        EXPECT_LT(sLargestAllocation.load(), kSmall);
+    }
+    EXPECT_EQ(TestNode::sLive, live);
+}
+
+TEST(HostileInputTest, ImpossibleLengthLabelsNameTheField) {
+    const Bytes negative = Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(8).le32(0xFFFFFFFF).le32(0);
+    EXPECT_NE(readFailure(negative).find("]: typename length"), std::string::npos);
+    const Bytes pastEnd = Bytes().tag("OCNT").le32(1).add({2, 0, 0, 0}).le32(0x7FFFFFFF);
+    EXPECT_NE(readFailure(pastEnd).find("]: OCNT data length"), std::string::npos);
+}
+
+TEST(HostileInputTest, NestingDeeperThanTheLimitIsRefused) {
+    const int live = TestNode::sLive;
+    EXPECT_EQ(readFailure(chain(4), 4), "");
+    EXPECT_EQ(readFailure(chain(5), 4), "Object records nested deeper than 4 levels. Object stream read aborted");
+    EXPECT_EQ(readFailure(chain(Serializer::kDefaultMaxDepth)), "");
+    EXPECT_EQ(readFailure(chain(Serializer::kDefaultMaxDepth + 1)),
+              "Object records nested deeper than 1024 levels. Object stream read aborted");
+    EXPECT_EQ(TestNode::sLive, live);
+}
+
+TEST(HostileInputTest, FailedReadsLeakNothing) {
+    const int live = TestNode::sLive;
+    // A chain cut short inside its innermost record, read at every length.
+    const Bytes whole = chain(6);
+    for (std::size_t n = 0; n < whole.size(); n += 7) {
+        std::vector<std::uint8_t> bytes(whole.vec().begin(), whole.vec().begin() + static_cast<long>(n));
+        MemoryStream in(bytes.data(), bytes.size());
+        auto serializer = Serializer::withRegisteredFactories();
+        EXPECT_ANY_THROW(core::readObject(*serializer, core::kAnyType, nullptr, in));
+    }
+    EXPECT_EQ(TestNode::sLive, live);
+}
+
+TEST(HostileInputTest, OverlappingRecordsCannotMultiplyTheWork) {
+    // Each record's data length ends where its child starts, so every child
+    // is read again by the list after its parent: quadratic work from a few
+    // hundred bytes (exponential with more list levels).
+    constexpr int kLevels = 12;
+    Bytes nested = nodeRecord(kNullRecord);
+    for (int i = 0; i < kLevels; ++i) {
+        nested = nodeRecord(nested, static_cast<std::uint32_t>(nested.size()));
+    }
+    const Bytes body = Bytes().add({1, 0, 0, 0, 2, 0, 0, 0}).str("TestList").le32(kLevels + 1).add(nested);
+    const Bytes list = Bytes()
+                           .tag("OCNT")
+                           .le32(0xFFFFFFFF)
+                           .add({1, 0, 0, 0})
+                           .le32(static_cast<std::uint32_t>(12 + body.size()))
+                           .str("TestList")
+                           .add(body);
+    const int live = TestNode::sLive;
+    LogCapture log;
+    EXPECT_EQ(readFailure(list).rfind("Stream offset mismatches moved back further than the stream is long", 0), 0u);
+    EXPECT_EQ(TestNode::sLive, live);
+}
+
+TEST(HostileInputTest, ObjectsReadStayValidWhileTheSerializerLives) {
+    // The first record is read, dropped by its caller, then referenced again.
+    const Bytes bytes = Bytes()
+                            .tag("OCNT").le32(9).add({2, 0, 0, 0}).le32(43).str("NamedObject")
+                            .add({2, 0, 0, 0, 2, 0, 0, 0}).str("NamedObject").str("a")
+                            .tag("OREF").le32(9).le32(0);
+    MemoryStream in(bytes.vec());
+    auto serializer = Serializer::withRegisteredFactories();
+    {
+        ::core::SmartPtr<core::Object> dropped(core::readObjectAs<core::Object>(*serializer, in));
+        ASSERT_NE(dropped.get(), nullptr);
+    }
+    auto* again = core::readObjectAs<core::NamedObject>(*serializer, in);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getName(), "a");
+}
+
+} // namespace
+} // namespace norvo::test

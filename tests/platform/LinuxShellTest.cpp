@@ -1,0 +1,103 @@
+// The Linux opener, run for real with small opener scripts.
+#if defined(__linux__)
+
+#include "os/linux/LinuxShell.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norvo::os::linux_backend::LinuxShell;
+using norvo::os::linux_backend::openerPrograms;
+using ::testing::ElementsAre;
+
+// A URL a shell would mangle: separators, quotes, substitutions.
+const std::string kUrl = "https://check.example?a=1&b=$(touch pwned)&c='x' \"y\";z";
+
+class LinuxOpener : public ::testing::Test {
+protected:
+    LinuxOpener() {
+        std::string pattern = (fs::temp_directory_path() / "norvo-shell-XXXXXX").string();
+        mDir = mkdtemp(pattern.data());
+        const char* browser = std::getenv("BROWSER");
+        mSavedBrowser = browser != nullptr ? std::optional<std::string>(browser) : std::nullopt;
+        mRecorder = script("recorder", "printf '%s\\n' \"$#\" \"$1\" > '" + mDir + "/opened'\n");
+        mFailing = script("failing", "exit 3\n");
+    }
+    ~LinuxOpener() override {
+        if (mSavedBrowser) {
+            setenv("BROWSER", mSavedBrowser->c_str(), 1);
+        } else {
+            unsetenv("BROWSER");
+        }
+        fs::remove_all(mDir);
+    }
+
+    std::string script(const std::string& name, const std::string& body) {
+        const std::string path = mDir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string opened() const {
+        std::ifstream file(mDir + "/opened");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    bool openWithBrowser(const std::string& browser, std::string& printed) {
+        setenv("BROWSER", browser.c_str(), 1);
+        ::testing::internal::CaptureStdout();
+        const bool ok = LinuxShell().openUrl(kUrl);
+        printed = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+
+    std::string mDir;
+    std::string mRecorder;
+    std::string mFailing;
+    std::optional<std::string> mSavedBrowser;
+};
+
+TEST_F(LinuxOpener, UrlReachesTheOpenerAsOneArgumentUntouched) {
+    std::string printed;
+    EXPECT_TRUE(openWithBrowser(mRecorder, printed));
+    EXPECT_EQ("1\n" + kUrl + "\n", opened());
+    EXPECT_EQ("", printed);
+    EXPECT_FALSE(fs::exists("pwned")) << "no shell ever saw the URL";
+}
+
+TEST_F(LinuxOpener, BrowserListIsTriedInOrder) {
+    std::string printed;
+    EXPECT_TRUE(openWithBrowser(mDir + "/absent:" + mFailing + ":" + mRecorder, printed));
+    EXPECT_EQ("1\n" + kUrl + "\n", opened());
+    EXPECT_EQ("", printed);
+}
+
+TEST_F(LinuxOpener, UrlIsPrintedWhenNoOpenerTakesIt) {
+    std::string printed;
+    EXPECT_FALSE(openWithBrowser(mDir + "/absent:" + mFailing, printed));
+    EXPECT_EQ(kUrl + "\n", printed);
+}
+
+TEST(LinuxOpenerPrograms, BrowserEntriesElseXdgOpen) {
+    EXPECT_THAT(openerPrograms(nullptr), ElementsAre("xdg-open"));
+    EXPECT_THAT(openerPrograms(""), ElementsAre("xdg-open"));
+    EXPECT_THAT(openerPrograms("::"), ElementsAre("xdg-open"));
+    EXPECT_THAT(openerPrograms("firefox"), ElementsAre("firefox"));
+    EXPECT_THAT(openerPrograms("/opt/my browser/run:lynx"), ElementsAre("/opt/my browser/run", "lynx"));
+}
+
+} // namespace
+
+#endif
