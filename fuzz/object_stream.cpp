@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <deque>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,13 +45,44 @@ void onFree(const volatile void* pointer) {
 }
 #endif
 
+void startTracking() {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    sLive = 0;
+    sPeak = 0;
+    sTracking = true;
+#endif
+}
+
+// The bound on what reading may hold: 4 times the input plus 1 MiB.
+void checkPeak(std::size_t size, const norvo::core::FormatVersion& version, bool swap) {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    sTracking = false;
+    const std::size_t limit = 4 * size + (1u << 20);
+    static const bool sReport = std::getenv("NORVO_FUZZ_REPORT_PEAK") != nullptr;
+    if (sReport) {
+        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes, version %u, swap %d\n", sPeak, size,
+                     static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
+    }
+    if (sPeak > limit) {
+        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (limit %zu), version %u, swap %d\n", sPeak, size,
+                     limit, static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
+        std::abort();
+    }
+#else
+    (void)size;
+    (void)version;
+    (void)swap;
+#endif
+}
+
 void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVersion version, bool swap) {
     namespace core = norvo::core;
     namespace stream = norvo::stream;
     stream::MemoryStream in(stream::MemoryStream::kView, data, size);
     in.mSwapBytes = swap;
     auto reader = core::Serializer::withRegisteredFactories(version);
-    std::vector<::core::SmartPtr<core::Object>> objects;
+    startTracking();
+    std::deque<::core::SmartPtr<core::Object>> objects;
     try {
         while (in.available() > 0) {
             core::Serializable* read = core::readObject(*reader, core::kAnyType, nullptr, in);
@@ -62,6 +93,7 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
     } catch (const ::core::Exception&) {
         // Refusing the stream is the expected outcome for most inputs.
     }
+    checkPeak(size, version, swap);
 
     stream::MemoryStream out;
     out.mSwapBytes = swap;
@@ -93,21 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    norvo::core::kFormatVersion1002};
     for (const norvo::core::FormatVersion& version : versions) {
         for (bool swap : {false, true}) {
-#if defined(NORVO_FUZZ_TRACK_HEAP)
-            sLive = 0;
-            sPeak = 0;
-            sTracking = true;
-#endif
             readAll(data, size, version, swap);
-#if defined(NORVO_FUZZ_TRACK_HEAP)
-            sTracking = false;
-            const std::size_t limit = 4 * size + (1u << 20);
-            if (sPeak > limit) {
-                std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (limit %zu), version %u, swap %d\n",
-                             sPeak, size, limit, static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
-                std::abort();
-            }
-#endif
         }
     }
     return 0;

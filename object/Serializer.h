@@ -104,7 +104,8 @@ private:
     // One reference to every object a read created, taken once its body has
     // been read (or has failed), so that the maps never hold a destroyed
     // object and a failed read leaks nothing.
-    std::vector<::core::SmartPtr<Object>> mCreatedObjects;
+    // (A deque: growing it never holds two copies of the references.)
+    std::deque<::core::SmartPtr<Object>> mCreatedObjects;
     std::int32_t mDepth = 0;
     std::int32_t mMaxDepth = kDefaultMaxDepth;
     // Bytes that realignments moved backwards, which the reads then see again.

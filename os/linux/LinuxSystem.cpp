@@ -467,12 +467,21 @@ bool LinuxSystem::ownOsName(std::string& name) {
     return true;
 }
 
+namespace {
+// Xlib's default handler ends the process on any protocol error; a display
+// that refuses a query should only cost its modes.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+} // namespace
+
 std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
     std::vector<DisplayModeRecord> modes;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return modes;
     }
+    const auto previousHandler = XSetErrorHandler(ignoreXError);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -516,6 +525,8 @@ std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
             XRRFreeScreenResources(resources);
         }
     }
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
     return modes;
 }

@@ -58,6 +58,7 @@ case "$os" in
   "Microsoft "*"(build "[0-9]*")"*) ;;
   *) fail "osVersion '$os' is not a Windows name" ;;
 esac
+tr -d '\r' < "$work/stdout" | grep -qxF "$os" || fail "the Windows name is not on standard output"
 
 if [ "$failures" -ne 0 ]; then
   echo "--- stdout"; cat "$work/stdout"; echo "--- stderr"; head -c 4000 "$work/stderr"

@@ -1,5 +1,6 @@
-// Runs the renderer on the machine's real OpenGL and compares with glxinfo
-// on the same display. Skips without a display.
+// Runs the renderer on the machine's real OpenGL and, where glxinfo can be
+// run (Linux), compares with what it reports for the same display. Skips
+// without a display.
 
 #include "LogCapture.h"
 #include "app/CapabilityProbe.h"
@@ -21,6 +22,9 @@ using norvo::renderer::gl::GLRenderer;
 
 std::string run(const std::string& command) {
     std::string output;
+#if defined(_WIN32)
+    (void)command; // glxinfo is a program of the Unix side
+#else
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t read = 0;
@@ -29,6 +33,7 @@ std::string run(const std::string& command) {
         }
         pclose(pipe);
     }
+#endif
     return output;
 }
 
@@ -79,17 +84,18 @@ GlxInfo glxinfo() {
 class GLRendererGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if !defined(_WIN32)
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
             GTEST_SKIP() << "no display";
         }
+#endif
         info = glxinfo();
-        if (info.version.empty()) {
-            GTEST_SKIP() << "glxinfo cannot reach the display";
-        }
+        compare = !info.version.empty();
     }
 
     GlxInfo info;
+    bool compare = false; // glxinfo answered
 };
 
 TEST_F(GLRendererGLTest, CapsMatchGlxinfoAndShutdownReleasesEverything) {
@@ -98,19 +104,26 @@ TEST_F(GLRendererGLTest, CapsMatchGlxinfoAndShutdownReleasesEverything) {
     auto& renderer = static_cast<GLRenderer&>(*Renderer::getInstance());
     const auto& caps = renderer.getCaps();
     EXPECT_EQ(caps.mDescription.rfind("OpenGL Renderer @", 0), 0u);
-    const std::uint32_t version = norvo::renderer::versionMajor(caps.mVersion) * 256u +
-                                  norvo::renderer::versionMinor(caps.mVersion);
-    EXPECT_EQ(version, majorMinor(info.version)) << info.version;
-    const std::uint32_t shading = norvo::renderer::versionMajor(caps.mShadingLanguageVersion) * 256u +
-                                  norvo::renderer::versionMinor(caps.mShadingLanguageVersion);
-    EXPECT_EQ(shading, majorMinor(info.shadingLanguage)) << info.shadingLanguage;
-    EXPECT_EQ(caps.mTextureUnits, info.textureUnits);
+    EXPECT_GE(caps.mVersion, norvo::renderer::packVersion(1, 1));
+    EXPECT_GE(caps.mTextureUnits, 1);
     EXPECT_GT(caps.mMaxTextureSize, 0);
     EXPECT_GT(caps.mMaxLights, 0);
-    EXPECT_EQ(caps.mS3TCTextures, info.extensions.find("GL_EXT_texture_compression_s3tc") != std::string::npos);
-    EXPECT_EQ(caps.mFloatTextures, info.extensions.find("GL_ARB_texture_float") != std::string::npos);
     for (const auto& line : log.lines()) {
-        EXPECT_NE(line.level, logging::LEVEL_ERROR) << line.message;
+        // Some displays (Wine's, for one) cannot hand out their gamma ramp.
+        if (line.message != "Unable to retrieve system gamma ramp") {
+            EXPECT_NE(line.level, logging::LEVEL_ERROR) << line.message;
+        }
+    }
+    if (compare) {
+        const std::uint32_t version = norvo::renderer::versionMajor(caps.mVersion) * 256u +
+                                      norvo::renderer::versionMinor(caps.mVersion);
+        EXPECT_EQ(version, majorMinor(info.version)) << info.version;
+        const std::uint32_t shading = norvo::renderer::versionMajor(caps.mShadingLanguageVersion) * 256u +
+                                      norvo::renderer::versionMinor(caps.mShadingLanguageVersion);
+        EXPECT_EQ(shading, majorMinor(info.shadingLanguage)) << info.shadingLanguage;
+        EXPECT_EQ(caps.mTextureUnits, info.textureUnits);
+        EXPECT_EQ(caps.mS3TCTextures, info.extensions.find("GL_EXT_texture_compression_s3tc") != std::string::npos);
+        EXPECT_EQ(caps.mFloatTextures, info.extensions.find("GL_ARB_texture_float") != std::string::npos);
     }
     renderer.shutdown();
     EXPECT_EQ(Renderer::getInstance(), nullptr);
@@ -119,13 +132,17 @@ TEST_F(GLRendererGLTest, CapsMatchGlxinfoAndShutdownReleasesEverything) {
 TEST_F(GLRendererGLTest, ProbeReportsTheDisplaysOpenGL) {
     norvo::app::CapabilityReport report;
     norvo::app::probeCapabilities(report);
+    EXPECT_GE(report.rendererVersion, 0x101u);
+    EXPECT_EQ(report.hasOpenGl14, report.rendererVersion >= 0x104);
+    EXPECT_EQ(Renderer::getInstance(), nullptr);
+    if (!compare) {
+        return;
+    }
     EXPECT_EQ(report.rendererVersion, majorMinor(info.version));
     EXPECT_EQ(report.shadingLanguageVersion, majorMinor(info.shadingLanguage));
     EXPECT_EQ(report.textureUnits, static_cast<std::uint32_t>(info.textureUnits));
-    EXPECT_EQ(report.hasOpenGl14, report.rendererVersion >= 0x104);
     EXPECT_EQ(report.hasS3tcCompression, info.extensions.find("GL_EXT_texture_compression_s3tc") != std::string::npos);
     EXPECT_EQ(report.hasFloatTextures, info.extensions.find("GL_ARB_texture_float") != std::string::npos);
-    EXPECT_EQ(Renderer::getInstance(), nullptr);
 }
 
 } // namespace
