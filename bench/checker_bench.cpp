@@ -1,20 +1,26 @@
 // The whole checker run, from process start to the report URL handed to
 // the opener, against `glxinfo -B` on the same display: both start a
-// process, open the display, create an OpenGL context and print what the
+// process, open the display, create an OpenGL context and report what the
 // driver says. Target: the checker is no slower.
+//
+// Run it on an X server that does not reset when its last client leaves
+// (Xvfb -noreset, or any desktop): a resetting Xvfb makes every connection
+// that follows a disconnect wait for the reset, which measures the server.
 
 #include "BenchRatio.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,35 +29,38 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 fs::path benchDirectory() {
     std::error_code error;
     return fs::read_symlink("/proc/self/exe", error).parent_path();
 }
 
-// A $BROWSER that only writes the URL down, so no real browser starts.
-const fs::path& recordingBrowser() {
-    static const fs::path sScript = [] {
-        const fs::path directory = fs::temp_directory_path() / ("norvo-checker-bench-" + std::to_string(getpid()));
-        fs::create_directories(directory);
-        const fs::path script = directory / "record-url";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.url\"\n";
-        fs::permissions(script, fs::perms::owner_all);
-        return script;
+// A $BROWSER that only hands the URL on through a named pipe, so no real
+// browser starts and the benchmark sees the moment the URL arrives.
+struct RecordingBrowser {
+    fs::path directory;
+    fs::path script;
+    fs::path pipe;
+};
+
+const RecordingBrowser& recordingBrowser() {
+    static const RecordingBrowser sBrowser = [] {
+        RecordingBrowser browser;
+        browser.directory = fs::temp_directory_path() / ("norvo-checker-bench-" + std::to_string(getpid()));
+        fs::create_directories(browser.directory);
+        browser.script = browser.directory / "record-url";
+        browser.pipe = browser.directory / "url";
+        std::ofstream(browser.script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" << browser.pipe.string() << "\"\n";
+        fs::permissions(browser.script, fs::perms::owner_all);
+        mkfifo(browser.pipe.c_str(), 0600);
+        return browser;
     }();
-    return sScript;
+    return sBrowser;
 }
 
-std::string recordedUrl() {
-    std::ifstream file(recordingBrowser().string() + ".url");
-    std::string url;
-    std::getline(file, url);
-    return url;
-}
-
-// Runs a program to its end with stdout and stderr on /dev/null; the wall
-// time in seconds, or a negative value when it could not run or failed.
-double timedRun(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
+// Starts a program with stdout and stderr on /dev/null; 0 when it could not start.
+pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> environment(extraEnvironment);
     for (char** variable = environ; *variable != nullptr; ++variable) {
         environment.emplace_back(*variable);
@@ -71,27 +80,48 @@ double timedRun(const std::vector<std::string>& arguments, const std::vector<std
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1.0;
-    }
+    return spawned == 0 ? child : 0;
+}
+
+bool exitedCleanly(pid_t child) {
     int status = 0;
-    waitpid(child, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1.0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Reads what arrives on the pipe until the writer closes it, or gives up
+// after the timeout; the time of the first byte goes to arrival.
+std::string readUrl(int fd, std::chrono::seconds timeout, Clock::time_point& arrival) {
+    std::string url;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 50) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            if (url.empty()) {
+                arrival = Clock::now();
+            }
+            url.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 && !url.empty()) {
+            break;
+        }
     }
-    return std::chrono::duration<double>(end - start).count();
+    while (!url.empty() && url.back() == '\n') {
+        url.pop_back();
+    }
+    return url;
 }
 
 bool haveDisplay(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no DISPLAY: start Xvfb and set DISPLAY");
+        state.SkipWithError("no DISPLAY: start Xvfb -noreset and set DISPLAY");
         return false;
     }
     return true;
@@ -106,21 +136,27 @@ void BM_CheckerRun(benchmark::State& state) {
         state.SkipWithError("norvo-checker not built next to the benchmarks");
         return;
     }
-    const std::vector<std::string> environment = {"BROWSER=" + recordingBrowser().string()};
+    const RecordingBrowser& browser = recordingBrowser();
+    const std::vector<std::string> environment = {"BROWSER=" + browser.script.string()};
     for (auto _ : state) {
-        fs::remove(recordingBrowser().string() + ".url");
-        const double seconds = timedRun({checker.string()}, environment);
-        const std::string url = recordedUrl();
+        // Opened before the run and without blocking, so no writer is missed.
+        const int fd = open(browser.pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        const Clock::time_point begin = Clock::now();
+        const pid_t child = start({checker.string()}, environment);
+        Clock::time_point arrival = begin;
+        const std::string url = child != 0 ? readUrl(fd, std::chrono::seconds(30), arrival) : std::string();
+        const bool clean = child != 0 && exitedCleanly(child);
+        close(fd);
         // A run that did not reach the real renderer is not the run to measure.
-        if (seconds < 0.0 || url.find("&gRendererVersion=0&") != std::string::npos ||
-            url.find("&gRendererVersion=") == std::string::npos) {
+        if (!clean || url.find("&gRendererVersion=") == std::string::npos ||
+            url.find("&gRendererVersion=0&") != std::string::npos) {
             state.SkipWithError("the checker did not report a working renderer");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(std::chrono::duration<double>(arrival - begin).count());
     }
 }
-BENCHMARK(BM_CheckerRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)
+BENCHMARK(BM_CheckerRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(25)
     ->ReportAggregatesOnly(true);
 
 void BM_GlxinfoBrief(benchmark::State& state) {
@@ -128,22 +164,33 @@ void BM_GlxinfoBrief(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const double seconds = timedRun({"glxinfo", "-B"}, {});
-        if (seconds < 0.0) {
+        const Clock::time_point begin = Clock::now();
+        const pid_t child = start({"glxinfo", "-B"}, {});
+        if (child == 0 || !exitedCleanly(child)) {
             state.SkipWithError("glxinfo -B did not run");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
 }
-BENCHMARK(BM_GlxinfoBrief)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)
+BENCHMARK(BM_GlxinfoBrief)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(25)
     ->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = norvo::bench::runWithRatios(argc, argv, {{"BM_CheckerRun", "BM_GlxinfoBrief", 1.0}});
+    // Repetitions of the two alternate, so a change in the machine's load
+    // falls on both sides alike.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    const auto arguments = std::make_unique<char*[]>(static_cast<std::size_t>(argc) + 2);
+    arguments[0] = argv[0];
+    arguments[1] = interleave.data();
+    for (int i = 1; i < argc; ++i) {
+        arguments[static_cast<std::size_t>(i) + 1] = argv[i];
+    }
+    const int result =
+        norvo::bench::runWithRatios(argc + 1, arguments.get(), {{"BM_CheckerRun", "BM_GlxinfoBrief", 1.0}});
     std::error_code error;
-    fs::remove_all(recordingBrowser().parent_path(), error);
+    fs::remove_all(recordingBrowser().directory, error);
     return result;
 }

@@ -61,22 +61,8 @@ function(norvo_test_suite name)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   else()
     # Listed when ctest runs, not after linking: a suite that cannot even list
-    # its cases (a crash in a static initialiser, no display) then fails as a
-    # test with its output instead of as a build step.
+    # its cases (a crash in a static initialiser, no display) then fails the
+    # ctest run with its output instead of failing the build.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   endif()
-endfunction()
-
-# norvo_fuzz_target(<fuzz_name> SOURCES <files> DEPS <norvo libs>)
-#   one libFuzzer executable; its seed corpus is fuzz/corpus/<name without fuzz_>/,
-#   which tools/test.sh copies and runs the target on for a bounded time.
-function(norvo_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
-  if(NOT name MATCHES "^fuzz_")
-    message(FATAL_ERROR "fuzz target '${name}' must be named fuzz_<what it reads>")
-  endif()
-  add_executable(${name} ${ARG_SOURCES})
-  norvo_link(${name} ${ARG_DEPS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -25,8 +25,3 @@ if(NORVO_SANITIZE)
     target_compile_options(norvo_options INTERFACE -Wno-maybe-uninitialized)
   endif()
 endif()
-if(NORVO_BUILD_FUZZ)
-  # Coverage feedback for libFuzzer from every engine file, not only from the
-  # fuzz entry points; the fuzz targets link the fuzzer runtime themselves.
-  target_compile_options(norvo_options INTERFACE -fsanitize=fuzzer-no-link)
-endif()

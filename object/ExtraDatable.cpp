@@ -18,6 +18,15 @@ ExtraData& ExtraDatable::Data::getExtraData() {
     return *mExtraData;
 }
 
+void ExtraDatable::copyExtraDataTo(ExtraDatable& copy, CloningOptions& options) const {
+    const ExtraData* extraData = peekExtraData();
+    if (extraData == nullptr) {
+        return;
+    }
+    ::core::SmartPtr<Object> cloned(extraData->clone(options));
+    copy.setExtraData(dynamic_cast<ExtraData*>(cloned.get()));
+}
+
 void ExtraDatable::Data::serialize(stream::Stream& stream, Serializer& serializer) const {
     writeSUID(*this, stream, kSerialVersionUID);
     writeObject(serializer, mExtraData.get(), stream, true);

@@ -44,6 +44,9 @@ public:
     ExtraData& getExtraData() { return mExtraDatableData.getExtraData(); }
     ExtraData* peekExtraData() const { return mExtraDatableData.peekExtraData(); }
     void setExtraData(ExtraData* extraData) { mExtraDatableData.setExtraData(extraData); }
+    // Gives the copy a clone of this object's extra data, when there is any
+    // (for the copyTo of classes that carry the mixin).
+    void copyExtraDataTo(ExtraDatable& copy, CloningOptions& options) const;
     Data& getExtraDatableData() { return mExtraDatableData; }
     const Data& getExtraDatableData() const { return mExtraDatableData; }
 

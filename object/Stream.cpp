@@ -64,12 +64,10 @@ bool readVector(Stream& stream, std::vector<T>& values, std::int64_t count, Read
     if (!stream.canDeliver(count, sizeof(T))) {
         return false;
     }
-    std::vector<T> result(static_cast<std::size_t>(count));
-    if (!read(result.data(), result.size())) {
-        return false;
-    }
-    values = std::move(result);
-    return true;
+    // Reuses the vector's storage, so reading into an existing object of
+    // the same size moves each byte once.
+    values.resize(static_cast<std::size_t>(count));
+    return read(values.data(), values.size());
 }
 
 } // namespace

@@ -73,8 +73,9 @@ public:
     bool readInt32Array(std::int32_t* values, std::size_t count);
     bool writeInt16Array(const std::int16_t* values, std::size_t count);
     bool readInt16Array(std::int16_t* values, std::size_t count);
-    // Into a vector resized to count, after checking that the stream holds
-    // count values; false (vector unchanged) otherwise.
+    // Into a vector resized to count, once the stream is known to hold count
+    // values (false with the vector unchanged otherwise); after a short read
+    // the values are unspecified.
     bool readInt32Array(std::vector<std::int32_t>& values, std::int64_t count);
     bool readInt16Array(std::vector<std::int16_t>& values, std::int64_t count);
     bool readFloats(std::vector<float>& values, std::int64_t count);

@@ -13,7 +13,10 @@ Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& s
       mViewport(settings.mViewport),
       mTargetViewport(settings.mViewport) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    // The lighting manager, once it exists, is deleted here; the frame timer
+    // and the caps strings go with their members.
+}
 
 void Renderer::shutdown() {
     if (getInstance() == nullptr) {

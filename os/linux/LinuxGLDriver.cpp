@@ -186,9 +186,9 @@ int swapIntervalAdapter(int interval) {
     if (dpy == nullptr || drawable == 0 || swapIntervalExt() == nullptr) {
         return 0;
     }
-    const std::uint32_t mark = lastXError();
+    setLastXError(0);
     swapIntervalExt()(dpy, drawable, interval);
-    return syncFailed(mark) ? 0 : 1;
+    return syncFailed() ? 0 : 1;
 }
 
 int getSwapIntervalAdapter() {
@@ -347,9 +347,9 @@ GLContext LinuxGLDriver::createContext(DeviceContext dc) {
     if (window == nullptr || window->fbconfig == nullptr) {
         return nullptr;
     }
-    const std::uint32_t mark = lastXError();
+    setLastXError(0);
     GLXContext context = glXCreateNewContext(display(), window->fbconfig, GLX_RGBA_TYPE, nullptr, True);
-    if (context != nullptr && syncFailed(mark)) {
+    if (context != nullptr && syncFailed()) {
         glXDestroyContext(display(), context);
         context = nullptr;
     }
@@ -360,9 +360,9 @@ bool LinuxGLDriver::deleteContext(GLContext context) {
     if (context == nullptr || display() == nullptr) {
         return false;
     }
-    const std::uint32_t mark = lastXError();
+    setLastXError(0);
     glXDestroyContext(display(), reinterpret_cast<GLXContext>(context));
-    return !syncFailed(mark);
+    return !syncFailed();
 }
 
 bool LinuxGLDriver::makeCurrent(DeviceContext dc, GLContext context) {
@@ -374,9 +374,9 @@ bool LinuxGLDriver::makeCurrent(DeviceContext dc, GLContext context) {
     if (window == nullptr || context == nullptr) {
         return false;
     }
-    const std::uint32_t mark = lastXError();
+    setLastXError(0);
     const bool made = glXMakeCurrent(dpy, window->xwindow, reinterpret_cast<GLXContext>(context)) == True;
-    return made && !syncFailed(mark);
+    return made && !syncFailed();
 }
 
 bool LinuxGLDriver::swapBuffers(DeviceContext dc) {
@@ -419,7 +419,7 @@ bool LinuxGLDriver::setGammaRamp(DeviceContext dc, const GammaRamp& ramp) {
     if (dc == nullptr || dpy == nullptr) {
         return false;
     }
-    const std::uint32_t mark = lastXError();
+    setLastXError(0);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
     bool written = false;
     for (int i = 0; resources != nullptr && i < resources->ncrtc; ++i) {
@@ -440,7 +440,7 @@ bool LinuxGLDriver::setGammaRamp(DeviceContext dc, const GammaRamp& ramp) {
     if (resources != nullptr) {
         XRRFreeScreenResources(resources);
     }
-    return written && !syncFailed(mark);
+    return written && !syncFailed();
 }
 
 std::uint32_t LinuxGLDriver::lastError() {

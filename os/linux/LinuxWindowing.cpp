@@ -48,9 +48,9 @@ void setLastXError(std::uint32_t code) {
     sLastXError.store(code);
 }
 
-bool syncFailed(std::uint32_t mark) {
+bool syncFailed() {
     XSync(display(), False);
-    return lastXError() != mark;
+    return lastXError() != 0;
 }
 
 bool createXWindow(WindowObject& window, XVisualInfo* visual) {
@@ -82,7 +82,7 @@ bool createXWindow(WindowObject& window, XVisualInfo* visual) {
     hint.res_class = window.className.data();
     XSetClassHint(dpy, window.xwindow, &hint);
     XStoreName(dpy, window.xwindow, window.caption.c_str());
-    if (syncFailed(0)) {
+    if (syncFailed()) {
         destroyXWindow(window);
         return false;
     }

@@ -42,8 +42,9 @@ namespace linux_backend {
 Display* display();
 std::uint32_t lastXError();
 void setLastXError(std::uint32_t code);
-// Waits for the server and reports whether a request failed since the mark.
-bool syncFailed(std::uint32_t mark);
+// Waits for the server and reports whether a request failed since the last
+// error was cleared (setLastXError(0)).
+bool syncFailed();
 
 // Creates the X window of a window object with the given visual (default
 // visual when null) and names it; false when the server refused.

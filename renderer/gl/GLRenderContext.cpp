@@ -5,7 +5,6 @@
 #include "renderer/gl/GLGammaRamp.h"
 #include "renderer/gl/GLWindowStyle.h"
 
-#include <memory>
 
 namespace norvo::renderer::gl {
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace norvo::renderer::gl {
 

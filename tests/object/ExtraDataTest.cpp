@@ -165,6 +165,20 @@ TEST(ExtraDataTest, CloningKeepsOneEntryPerKeyAndName) {
               cloned->findEntry(&NamedObject::sType, "b"));
 }
 
+TEST(ExtraDataTest, CopiesOfAnOwnerGetAClonedContainerOnlyWhenThereIsOne) {
+    ExtraDatable source;
+    ExtraDatable copy;
+    core::CloningOptions options;
+    source.copyExtraDataTo(copy, options);
+    EXPECT_EQ(copy.peekExtraData(), nullptr);
+
+    source.getExtraData().addEntry(&NamedObject::sType, new TestEntry("a"));
+    source.copyExtraDataTo(copy, options);
+    ASSERT_NE(copy.peekExtraData(), nullptr);
+    EXPECT_NE(copy.peekExtraData(), source.peekExtraData());
+    EXPECT_NE(copy.peekExtraData()->findEntry(&NamedObject::sType, "a"), nullptr);
+}
+
 TEST(ExtraDataTest, EntriesThatCannotBeClonedStopTheClone) {
     ::core::SmartPtr<ExtraData> source(new ExtraData());
     source->addEntry(&NamedObject::sType, new ExtraDataEntry("plain"));

@@ -31,23 +31,24 @@ void* trackedAllocation(std::size_t size) noexcept {
 }
 } // namespace
 
-// Every scalar form, so that what one allocates another may free.
-void* operator new(std::size_t size) {
+// Every scalar form, so that what one allocates another may free. Kept out
+// of line so the compiler sees only the replaced pair, never malloc and free.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (void* p = trackedAllocation(size)) {
         return p;
     }
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return trackedAllocation(size);
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 

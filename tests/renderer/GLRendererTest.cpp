@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,43 @@ protected:
     RenderThreadInfo threadInfo{0, 77};
     RendererSettings settings;
 };
+
+// Constructed but not initialised, as the factory does before initialize().
+class UninitialisedRenderer : public GLRenderer {
+public:
+    UninitialisedRenderer(const RenderThreadInfo& info, const RendererSettings& settings, norvo::os::Windowing& w,
+                          norvo::os::GLDriver& d)
+        : GLRenderer(info, settings, w, d) {}
+};
+
+TEST_F(GLRendererTest, BeforeInitialisationCapsHoldTheirDefaults) {
+    settings.mViewport = Viewport{0, 0, 1024, 768, 4.0f / 3.0f, false};
+    ::core::SmartPtr<GLRenderer> renderer(
+        new UninitialisedRenderer(threadInfo, settings, device.windowing, device.driver));
+    const norvo::renderer::RenderCaps& caps = renderer->getCaps();
+    EXPECT_EQ(caps.mVendor, "Unknown");
+    EXPECT_EQ(caps.mDescription, "Unknown");
+    EXPECT_TRUE(caps.mHardwareDevice);
+    EXPECT_EQ(caps.mVersion, 0u);
+    EXPECT_EQ(caps.mTextureUnits, 0);
+    EXPECT_FALSE(caps.mS3TCTextures);
+    EXPECT_FLOAT_EQ(caps.mMaxAnisotropy, 0.0f);
+    EXPECT_EQ(renderer->getViewport(), settings.mViewport);
+    EXPECT_EQ(renderer->getTargetViewport(), settings.mViewport);
+    EXPECT_EQ(renderer->getFrameNumber(), 0u);
+    EXPECT_EQ(renderer->getTextureMemory(), 0u);
+    EXPECT_EQ(renderer->getRenderContext(), nullptr);
+    EXPECT_FLOAT_EQ(renderer->getMaxAnisotropy(), 1.0f);
+    // The system library is loaded at construction; nothing else happened yet.
+    EXPECT_EQ(device.driver.mLibraryLoads, 1);
+    EXPECT_TRUE(device.windowing.mRegistrations.empty());
+    EXPECT_TRUE(device.gl.mCalls.empty());
+    // The default viewport's aspect is 4/3 as a float.
+    std::uint32_t bits = 0;
+    const float aspect = Viewport{}.mAspect;
+    std::memcpy(&bits, &aspect, sizeof bits);
+    EXPECT_EQ(bits, 0x3FAAAAABu);
+}
 
 TEST_F(GLRendererTest, WindowedWindowIsTheClientAreaPlusFrame) {
     GLRenderer& renderer = create();
@@ -123,6 +161,45 @@ TEST_F(GLRendererTest, CreateShutdownCreateAgain) {
     create();
     EXPECT_NE(Renderer::getInstance(), nullptr);
     EXPECT_EQ(device.windowing.windowsOf("GLRenderer").size(), 1u);
+}
+
+TEST_F(GLRendererTest, ShutdownRestoresTheDisplayModeAfterFullscreen) {
+    settings.mFullscreen = true;
+    create().shutdown();
+    EXPECT_EQ(device.windowing.mDisplayModeRestores, 1);
+    EXPECT_EQ(device.windowing.mCursorCalls, std::vector<bool>{true});
+
+    settings.mFullscreen = false;
+    create().shutdown();
+    EXPECT_EQ(device.windowing.mDisplayModeRestores, 1);
+}
+
+TEST_F(GLRendererTest, WindowTeardownFailuresAreReported) {
+    struct Case {
+        bool failDestroy;
+        bool failUnregister;
+        const char* report;
+    };
+    const Case cases[] = {
+        {true, false, "[Could not release HWND]\n"},
+        {false, true, "[Could not unregister class]\n"},
+        {true, true, "[Could not release HWND]\n[Could not unregister class]\n"},
+    };
+    for (const Case& c : cases) {
+        norvo::testing::FakeDevice fresh;
+        GLRenderer::create(threadInfo, settings, fresh.windowing, fresh.driver);
+        fresh.windowing.mFailDestroy = c.failDestroy;
+        fresh.windowing.mFailUnregister = c.failUnregister;
+        try {
+            Renderer::getInstance()->shutdown();
+            ADD_FAILURE() << "no exception";
+        } catch (const ::core::Exception& exception) {
+            EXPECT_EQ(exception.getMessage(), c.report);
+        }
+        // The failure stops the shutdown before the singleton is released.
+        EXPECT_NE(Renderer::getInstance(), nullptr);
+        Renderer::deleteSingleton();
+    }
 }
 
 TEST_F(GLRendererTest, FailedWindowCreationShutsDownAndReleases) {
