@@ -1,4 +1,5 @@
 #include "os/linux/LinuxSystem.h"
+#include "os/linux/LinuxWindowing.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -467,21 +468,16 @@ bool LinuxSystem::ownOsName(std::string& name) {
     return true;
 }
 
-namespace {
-// Xlib's default handler ends the process on any protocol error; a display
-// that refuses a query should only cost its modes.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-} // namespace
-
 std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
     std::vector<DisplayModeRecord> modes;
-    Display* display = XOpenDisplay(nullptr);
+    // The renderer's connection: a second one would make a server that resets
+    // after its last client (plain Xvfb) reset between the two, stalling the
+    // renderer's connect. Its error handler records errors instead of exiting,
+    // so a display that refuses a query only costs its modes.
+    Display* display = linux_backend::display();
     if (display == nullptr) {
         return modes;
     }
-    const auto previousHandler = XSetErrorHandler(ignoreXError);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -526,8 +522,6 @@ std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
         }
     }
     XSync(display, False);
-    XSetErrorHandler(previousHandler);
-    XCloseDisplay(display);
     return modes;
 }
 
