@@ -5,6 +5,7 @@
 
 #include "core/Exception.h"
 #include "core/Logger.h"
+#include "object/ExtraDatable.h"
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
 
@@ -95,6 +96,19 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
     }
     checkPeak(size, version, swap);
 
+    // The same bytes as the body of the one plain record the object model
+    // reads without a record around it.
+    {
+        stream::MemoryStream body(stream::MemoryStream::kView, data, size);
+        body.mSwapBytes = swap;
+        auto bodyReader = core::Serializer::withRegisteredFactories(version);
+        core::ExtraDatable owner;
+        try {
+            owner.getExtraDatableData().deserialize(body, *bodyReader);
+        } catch (const ::core::Exception&) {
+        }
+    }
+
     stream::MemoryStream out;
     out.mSwapBytes = swap;
     core::Serializer writer;
@@ -102,6 +116,12 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
         for (const auto& object : objects) {
             core::writeObject(writer, object.get(), out, true);
             (void)object->toString();
+            try {
+                core::CloningOptions options;
+                ::core::SmartPtr<core::Object> copy(object->clone(options));
+            } catch (const ::core::Exception&) {
+                // Most classes do not support cloning.
+            }
         }
     } catch (const ::core::Exception&) {
         // Some objects refuse to be written (for example names too long).

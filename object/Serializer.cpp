@@ -40,7 +40,14 @@ private:
 
 Serializer::Serializer(FormatVersion version) : mFormatVersion(version) {}
 
-Serializer::~Serializer() = default;
+Serializer::~Serializer() {
+    // Newest first: an object refers only to objects that were complete
+    // before it (its children, earlier records), which are then still held
+    // here, so no release starts a chain of destructors through a long list.
+    while (!mCreatedObjects.empty()) {
+        mCreatedObjects.pop_back();
+    }
+}
 
 ::core::SmartPtr<Serializer> Serializer::withRegisteredFactories(FormatVersion version) {
     ::core::SmartPtr<Serializer> serializer(new Serializer(version));
@@ -51,6 +58,7 @@ Serializer::~Serializer() = default;
 void Serializer::addFactory(const ::core::Type& type, ObjectFactory factory) {
     if (factory) {
         mFactories[&type].push_back(std::move(factory));
+        mFactoryIndexValid = false;
     }
 }
 
@@ -61,12 +69,18 @@ void Serializer::addRegisteredFactories() {
 }
 
 Object* Serializer::createInstance(std::string_view typeName) const {
-    for (const auto& [type, factories] : mFactories) {
-        if (!factories.empty() && type->getName() != nullptr && std::string_view(type->getName()) == typeName) {
-            return factories.back()();
+    if (!mFactoryIndexValid) {
+        mFactoryIndex.clear();
+        // In registry order, so the first type of a name wins.
+        for (const auto& [type, factories] : mFactories) {
+            if (!factories.empty() && type->getName() != nullptr) {
+                mFactoryIndex.emplace(type->getName(), &factories);
+            }
         }
+        mFactoryIndexValid = true;
     }
-    return nullptr;
+    auto it = mFactoryIndex.find(typeName);
+    return it == mFactoryIndex.end() ? nullptr : it->second->back()();
 }
 
 Serializable* Serializer::getReadObject(std::int32_t id) const {
@@ -303,7 +317,11 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             // Seeking back lets later fields read these bytes again; bounded
             // by the stream's size so nested records cannot multiply the work.
             mBacktracked += position - end;
-            if (mBacktracked > position + stream.available()) {
+            const std::int64_t remaining = stream.available();
+            const std::int64_t streamSize = remaining > std::numeric_limits<std::int64_t>::max() - position
+                                                ? std::numeric_limits<std::int64_t>::max()
+                                                : position + remaining;
+            if (mBacktracked > streamSize) {
                 throw stream::IOException(
                     "Stream offset mismatches moved back further than the stream is long (%lld bytes). Object "
                     "stream read aborted",

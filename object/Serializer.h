@@ -100,6 +100,10 @@ private:
     FormatVersion mFormatVersion;
     std::string mNamePrefix;
 
+    // Type name -> the queue createInstance uses, rebuilt after a change of
+    // the registry, so a record costs one lookup rather than a scan.
+    mutable std::map<std::string, const std::deque<ObjectFactory>*, std::less<>> mFactoryIndex;
+    mutable bool mFactoryIndexValid = false;
     bool mReadObjectsMerged = false;
     // One reference to every object a read created, taken once its body has
     // been read (or has failed), so that the maps never hold a destroyed

@@ -190,6 +190,37 @@ TEST(HostileInputTest, OverlappingRecordsCannotMultiplyTheWork) {
     EXPECT_EQ(TestNode::sLive, live);
 }
 
+TEST(HostileInputTest, LongReferenceChainsAreReleasedWithoutDeepRecursion) {
+    // Each node's child is a reference to the node before it: a list as long
+    // as the stream allows, which must not be torn down recursively.
+    constexpr int kNodes = 50000;
+    Bytes bytes;
+    for (int i = 0; i < kNodes; ++i) {
+        const Bytes child = i == 0 ? kNullRecord : Bytes().tag("OREF").le32(static_cast<std::uint32_t>(i - 1)).le32(0);
+        const Bytes body = Bytes()
+                               .add({3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0})
+                               .str("TestNode")
+                               .str("")
+                               .le32(1)
+                               .le16(2)
+                               .add({0, 0, 0, 0})
+                               .raw("RAW4")
+                               .add(child);
+        bytes.tag("OCNT").le32(static_cast<std::uint32_t>(i)).add({3, 0, 0, 0});
+        bytes.le32(static_cast<std::uint32_t>(12 + body.size())).str("TestNode").add(body);
+    }
+    const int live = TestNode::sLive;
+    {
+        MemoryStream in(MemoryStream::kView, bytes.vec().data(), bytes.size());
+        auto serializer = Serializer::withRegisteredFactories();
+        while (in.available() > 0) {
+            ASSERT_NE(core::readObject(*serializer, TestNode::sType, nullptr, in), nullptr);
+        }
+        EXPECT_EQ(TestNode::sLive, live + kNodes);
+    }
+    EXPECT_EQ(TestNode::sLive, live);
+}
+
 TEST(HostileInputTest, ObjectsReadStayValidWhileTheSerializerLives) {
     // The first record is read, dropped by its caller, then referenced again.
     const Bytes bytes = Bytes()
