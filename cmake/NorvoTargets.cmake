@@ -7,6 +7,8 @@
 # norvo_link(<target> <norvo libs>)
 #   links the libraries and everything they depend on, each exactly once.
 
+set(_NORVO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 function(norvo_library name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "DEPS;LIBS;SOURCES" ${ARGN})
   if(NOT ARG_DIRECTORY)
@@ -57,8 +59,12 @@ function(norvo_test_suite name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
     # Runs under the emulator (Wine) as one test per executable: starting Wine
-    # once per test case would cost more than the cases themselves.
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    # once per test case would cost more than the cases themselves. The
+    # wrapper also demands GoogleTest's final report, see NorvoRunGTest.cmake.
+    string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
+                     "-DREPORT=${name}.gtest.xml" -P ${_NORVO_CMAKE_DIR}/NorvoRunGTest.cmake)
   else()
     # Listed when ctest runs, not after linking: a suite that cannot even list
     # its cases (a crash in a static initialiser, no display) then fails the

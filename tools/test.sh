@@ -24,6 +24,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/norvo-test.XXXXXX")
 xvfb_pid=""
 wine_prefix=""
 wineserver=""
+declare -A fuzz_pids=()  # running fuzz targets: pid -> name
 summary=()
 current=""
 started=$SECONDS
@@ -34,6 +35,10 @@ cleanup() {
   local status=$?
   set +e
   trap - EXIT INT TERM
+  local child
+  for child in "${!fuzz_pids[@]}"; do
+    kill "$child" 2>/dev/null
+  done
   if [[ -n "$wine_prefix" ]]; then
     WINEPREFIX="$wine_prefix" "$wineserver" -k >/dev/null 2>&1
     WINEPREFIX="$wine_prefix" "$wineserver" -w >/dev/null 2>&1
@@ -129,6 +134,10 @@ run_ctest() {
   local preset=$1 log="$work/ctest-$1.log"
   ctest --preset "$preset" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
   note=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true)
+  # A display and OpenGL are there, so a skipped test is worth seeing.
+  local skipped
+  skipped=$(grep -Ec '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+  ((skipped == 0)) || note="$note; $skipped skipped"
 }
 
 linux_build() {
@@ -188,6 +197,9 @@ windows_build() {
     /\[  PASSED  \] [0-9]+ test/ { match($0, /[0-9]+ test/); printf "%s%s.exe %s", sep, exe, substr($0, RSTART, RLENGTH - 5); sep = ", " }
   ' "$junit")
   [[ -z "$cases" ]] || note="$note; GoogleTest cases passed under Wine: $cases"
+  local skipped
+  skipped=$(awk '/\[  SKIPPED \] [0-9]+ test/ { match($0, /[0-9]+ test/); n += substr($0, RSTART, RLENGTH - 5) } END { print n + 0 }' "$junit")
+  ((skipped == 0)) || note="$note; $skipped case(s) skipped"
 }
 
 fuzz_build() {
@@ -203,7 +215,6 @@ fuzz_build() {
   local artifacts="$root/build/fuzz/artifacts"
   mkdir -p "$artifacts"
   local exe name seeds corpus running=0 failed=()
-  local -A pids=()
   for exe in "${targets[@]}"; do
     name=$(basename "$exe")
     seeds="fuzz/corpus/${name#fuzz_}"
@@ -218,7 +229,7 @@ fuzz_build() {
     "$exe" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -malloc_limit_mb="$fuzz_malloc_mb" \
       -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$corpus" \
       >"$work/$name.log" 2>&1 &
-    pids[$!]=$name
+    fuzz_pids[$!]=$name
     running=$((running + 1))
     if ((running >= jobs)); then
       fuzz_wait_one
@@ -237,9 +248,9 @@ fuzz_build() {
 # Waits for one running fuzz target (uses fuzz_build's locals).
 fuzz_wait_one() {
   local pid status=0
-  wait -n -p pid "${!pids[@]}" || status=$?
-  local target=${pids[$pid]}
-  unset "pids[$pid]"
+  wait -n -p pid "${!fuzz_pids[@]}" || status=$?
+  local target=${fuzz_pids[$pid]}
+  unset "fuzz_pids[$pid]"
   running=$((running - 1))
   if ((status == 0)); then
     echo "$target: ok ($(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$work/$target.log" | grep -Eo '[0-9]+$' || echo '?') runs)"

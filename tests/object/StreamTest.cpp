@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace norvo::test {
@@ -218,8 +219,11 @@ TEST(MemoryStreamTest, WritesOverwriteThenGrow) {
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Parallel ctest runs each case in its own process, where `this` often
+        // has the same address: the name needs a part no other process shares.
+        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mPath = std::filesystem::temp_directory_path() /
-                ("norvo_object_stream_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".bin");
+                ("norvo_object_stream_" + testName + "_" + std::to_string(std::random_device{}()) + ".bin");
     }
     void TearDown() override {
         std::error_code ignored;
