@@ -96,24 +96,10 @@ std::size_t FileStream::write(const void* buffer, std::size_t elementSize, std::
 }
 
 bool FileStream::seek(std::int64_t position, std::int32_t origin) {
-    std::int64_t base = 0;
-    switch (origin) {
-    case ORIGIN_START:
-        base = 0;
-        break;
-    case ORIGIN_CURRENT:
-        base = mPosition;
-        break;
-    case ORIGIN_END:
-        base = mSize;
-        break;
-    default:
+    std::int64_t target = 0;
+    if (!seekTarget(position, origin, mPosition, mSize, target)) {
         return false;
     }
-    if (position < -base || position > mSize - base) {
-        return false;
-    }
-    const std::int64_t target = base + position;
     if (seekFile(mFile, target, SEEK_SET) != 0) {
         return false;
     }

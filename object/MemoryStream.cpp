@@ -70,26 +70,12 @@ std::size_t MemoryStream::write(const void* buffer, std::size_t elementSize, std
 }
 
 bool MemoryStream::seek(std::int64_t position, std::int32_t origin) {
-    std::int64_t base = 0;
-    switch (origin) {
-    case ORIGIN_START:
-        base = 0;
-        break;
-    case ORIGIN_CURRENT:
-        base = static_cast<std::int64_t>(mPosition);
-        break;
-    case ORIGIN_END:
-        base = static_cast<std::int64_t>(size());
-        break;
-    default:
+    std::int64_t target = 0;
+    if (!seekTarget(position, origin, static_cast<std::int64_t>(mPosition), static_cast<std::int64_t>(size()),
+                    target)) {
         return false;
     }
-    const auto limit = static_cast<std::int64_t>(size());
-    // Written as a range test on the offset so that no sum can overflow.
-    if (position < -base || position > limit - base) {
-        return false;
-    }
-    mPosition = static_cast<std::size_t>(base + position);
+    mPosition = static_cast<std::size_t>(target);
     return true;
 }
 

@@ -247,4 +247,27 @@ bool CountedList::finish(std::int32_t count) {
     return ok;
 }
 
+bool Stream::seekTarget(std::int64_t position, std::int32_t origin, std::int64_t current, std::int64_t size,
+                        std::int64_t& target) {
+    std::int64_t base = 0;
+    switch (origin) {
+    case ORIGIN_START:
+        base = 0;
+        break;
+    case ORIGIN_CURRENT:
+        base = current;
+        break;
+    case ORIGIN_END:
+        base = size;
+        break;
+    default:
+        return false;
+    }
+    if (position < -base || position > size - base) {
+        return false;
+    }
+    target = base + position;
+    return true;
+}
+
 } // namespace norvo::stream

@@ -93,6 +93,13 @@ public:
     void rewind();
     std::size_t getBookmarkCount() const { return mBookmarks.size(); }
 
+protected:
+    // The absolute target of a seek in a stream of the given size, or false
+    // for an unknown origin or a target outside [0, size]. Written as a range
+    // test on the offset so that no sum can overflow.
+    static bool seekTarget(std::int64_t position, std::int32_t origin, std::int64_t current, std::int64_t size,
+                           std::int64_t& target);
+
 private:
     std::vector<std::int64_t> mBookmarks;
 };

@@ -132,13 +132,7 @@ void PlatformInfo::probeOsName(os::System& system) {
         named = true;
     } else if (os::OsVersionRecord version; system.osVersion(version)) {
         WindowsVersionFacts facts;
-        facts.mMajorVersion = version.mMajorVersion;
-        facts.mMinorVersion = version.mMinorVersion;
-        facts.mBuildNumber = version.mBuildNumber;
-        facts.mPlatformId = version.mPlatformId;
-        facts.mServicePack = version.mServicePack;
-        facts.mSuiteMask = version.mSuiteMask;
-        facts.mProductType = version.mProductType;
+        static_cast<os::OsVersionRecord&>(facts) = version;
         facts.mArchitecture = system.nativeProcessorArchitecture();
         // The metric only decides between the 5.2 products.
         if (version.mMajorVersion == 5 && version.mMinorVersion == 2) {

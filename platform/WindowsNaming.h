@@ -3,20 +3,16 @@
 // Server 2008 R2. A pure function over the facts the system reports, so the
 // table is compiled and tested on every build.
 
+#include "os/System.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace norvo::platform {
 
-struct WindowsVersionFacts {
-    std::uint32_t mMajorVersion = 0;
-    std::uint32_t mMinorVersion = 0;
-    std::uint32_t mBuildNumber = 0;
-    std::uint32_t mPlatformId = 0;
-    std::string mServicePack;
-    std::uint16_t mSuiteMask = 0;
-    std::uint8_t mProductType = 0;
+// The version record plus the two facts the naming asks for separately.
+struct WindowsVersionFacts : os::OsVersionRecord {
     std::uint32_t mArchitecture = 0;
     // GetSystemMetrics(SM_SERVERR2); only 5.2 systems are asked.
     std::int32_t mServerR2 = 0;

@@ -32,15 +32,7 @@ case "$url" in
 esac
 check_keys "$url"
 check_clock "$(value cpuSpeed "$url")"
-expect_equal sysMem "$(expected_memory_mb)" "$(value sysMem "$url")"
-expect_equal cpuNumber "$(expected_cpu_count)" "$(value cpuNumber "$url")"
-expect_equal cpuVendorId "$(expected_vendor_id)" "$(value cpuVendorId "$url")"
-name=$(first_cpuinfo "model name")
-case "$name" in
-  *[\&\#%+]*) ;; # would be encoded; the unit tests cover that
-  *) expect_equal cpuName "$name" "$(value cpuName "$url")" ;;
-esac
-expect_equal applicationId 4711 "$(value applicationId "$url")"
+check_machine_facts "$url"
 os=$(value osVersion "$url")
 pretty=$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
 case "$os" in

@@ -44,15 +44,7 @@ esac
 check_keys "$url"
 expect_number cpuSpeed "$(value cpuSpeed "$url")"
 [ "$(value cpuSpeed "$url")" -gt 0 ] 2>/dev/null || fail "cpuSpeed is 0"
-expect_equal sysMem "$(expected_memory_mb)" "$(value sysMem "$url")"
-expect_equal cpuNumber "$(expected_cpu_count)" "$(value cpuNumber "$url")"
-expect_equal cpuVendorId "$(expected_vendor_id)" "$(value cpuVendorId "$url")"
-name=$(first_cpuinfo "model name")
-case "$name" in
-  *[\&\#%+]*) ;;
-  *) expect_equal cpuName "$name" "$(value cpuName "$url")" ;;
-esac
-expect_equal applicationId 4711 "$(value applicationId "$url")"
+check_machine_facts "$url"
 os=$(value osVersion "$url")
 case "$os" in
   "Microsoft "*"(build "[0-9]*")"*) ;;

@@ -81,3 +81,18 @@ with_display() {
     xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   fi
 }
+
+# The facts both checkers take from this machine: memory, processors, vendor,
+# brand name and the identifier of the renamed copy (setup_4711_x).
+check_machine_facts() { # url
+  expect_equal sysMem "$(expected_memory_mb)" "$(value sysMem "$1")"
+  expect_equal cpuNumber "$(expected_cpu_count)" "$(value cpuNumber "$1")"
+  expect_equal cpuVendorId "$(expected_vendor_id)" "$(value cpuVendorId "$1")"
+  local name
+  name=$(first_cpuinfo "model name")
+  case "$name" in
+    *[\&\#%+]*) ;; # would be encoded; the unit tests cover that
+    *) expect_equal cpuName "$name" "$(value cpuName "$1")" ;;
+  esac
+  expect_equal applicationId 4711 "$(value applicationId "$1")"
+}
