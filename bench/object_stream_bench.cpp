@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,6 +30,22 @@ double memcpySeconds(std::size_t bytes) {
         const auto start = Clock::now();
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Best-of-five time of memcpy into a buffer allocated inside the timing, so
+// that it pays the same first-touch page faults as a read into a new object.
+double freshMemcpySeconds(std::size_t bytes) {
+    std::vector<char> from(bytes, 1);
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        std::unique_ptr<char[]> to(new char[bytes]);
+        std::memcpy(to.get(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.get());
         benchmark::ClobberMemory();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -132,6 +149,13 @@ void BM_BulkRead(benchmark::State& state) {
         }
     }
     report(state, bytes.size(), seconds, state.iterations());
+    if (fresh) {
+        // A new object's 64 MiB must be allocated and first touched; compare
+        // with a copy that pays for that too.
+        state.counters["x_memcpy_fresh"] =
+            static_cast<double>(bytes.size()) / (seconds / static_cast<double>(state.iterations())) /
+            (static_cast<double>(bytes.size()) / freshMemcpySeconds(bytes.size()));
+    }
 }
 
 // (b) Small named nodes, each referring to an earlier one, inside one list.
