@@ -33,6 +33,7 @@ esac
 check_keys "$url"
 check_clock "$(value cpuSpeed "$url")"
 check_machine_facts "$url"
+check_renderer_fields "$url"
 os=$(value osVersion "$url")
 pretty=$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
 case "$os" in

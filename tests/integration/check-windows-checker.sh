@@ -45,6 +45,7 @@ check_keys "$url"
 expect_number cpuSpeed "$(value cpuSpeed "$url")"
 [ "$(value cpuSpeed "$url")" -gt 0 ] 2>/dev/null || fail "cpuSpeed is 0"
 check_machine_facts "$url"
+check_renderer_fields "$url"
 os=$(value osVersion "$url")
 case "$os" in
   "Microsoft "*"(build "[0-9]*")"*) ;;

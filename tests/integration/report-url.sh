@@ -96,3 +96,25 @@ check_machine_facts() { # url
   esac
   expect_equal applicationId 4711 "$(value applicationId "$1")"
 }
+
+# The renderer fields must be the display's real OpenGL, as glxinfo sees it
+# on the same kind of display (Mesa answers WGL under Wine the same way).
+# Without glxinfo or a display there is nothing to compare with.
+check_renderer_fields() { # url
+  local info gl glsl major minor
+  if ! command -v glxinfo >/dev/null 2>&1 || ! info=$(with_display glxinfo -B 2>/dev/null); then
+    echo "renderer fields not checked: no glxinfo or no display"
+    return
+  fi
+  gl=$(printf '%s\n' "$info" | sed -n 's/^OpenGL version string: \([0-9]*\)\.\([0-9]*\).*/\1 \2/p' | head -n 1)
+  glsl=$(printf '%s\n' "$info" | sed -n 's/^OpenGL shading language version string: \([0-9]*\)\.\([0-9]*\).*/\1 \2/p' | head -n 1)
+  [ -n "$gl" ] || { fail "glxinfo -B shows no OpenGL version"; return; }
+  set -- "$1" $gl
+  expect_equal gRendererVersion $(($2 * 256 + $3)) "$(value gRendererVersion "$1")"
+  if [ -n "$glsl" ]; then
+    set -- "$1" $glsl
+    expect_equal gCardPSVersion0 $(($2 * 256 + $3)) "$(value gCardPSVersion0 "$1")"
+  fi
+  [ "$(value gCardTextureUnits0 "$1")" -gt 1 ] 2>/dev/null ||
+    fail "gCardTextureUnits0 $(value gCardTextureUnits0 "$1") is the failed renderer's value"
+}
