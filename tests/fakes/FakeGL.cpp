@@ -383,6 +383,19 @@ void GLAPIENTRY fakeGetTexLevelParameteriv(GLenum target, GLint level, GLenum na
         *params = 0;
     }
 }
+// Copies a stored state value into a query's result, or raises the error a
+// driver gives for a name it does not know.
+template <typename Map, typename Key, typename T>
+void readStored(const Map& state, const Key& key, T* params) {
+    const auto it = state.find(key);
+    if (it == state.end()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    for (std::size_t i = 0; i < it->second.size(); ++i) {
+        params[i] = static_cast<T>(it->second[i]);
+    }
+}
 void storeTextureParameter(GLenum target, GLenum name, std::vector<double> values) {
     gl().mTextureParameters[{gl().boundTexture(target), name}] = std::move(values);
 }
@@ -400,28 +413,14 @@ void GLAPIENTRY fakeTexParameterfv(GLenum target, GLenum name, const GLfloat* pa
 }
 void GLAPIENTRY fakeGetTexParameteriv(GLenum target, GLenum name, GLint* params) {
     call("glGetTexParameteriv", E{target}, E{name});
-    const auto it = gl().mTextureParameters.find({gl().boundTexture(target), name});
-    if (it == gl().mTextureParameters.end()) {
-        gl().raiseError(GL_INVALID_ENUM);
-        return;
-    }
-    for (std::size_t i = 0; i < it->second.size(); ++i) {
-        params[i] = static_cast<GLint>(it->second[i]);
-    }
+    readStored(gl().mTextureParameters, std::make_pair(gl().boundTexture(target), name), params);
 }
 void storeTexEnv(GLenum target, GLenum name, std::vector<double> values) {
     gl().mUnitState[{gl().mActiveTexture, target * 0x10000u + name}] = std::move(values);
 }
 template <typename T>
 void readTexEnv(GLenum target, GLenum name, T* params) {
-    const auto it = gl().mUnitState.find({gl().mActiveTexture, target * 0x10000u + name});
-    if (it == gl().mUnitState.end()) {
-        gl().raiseError(GL_INVALID_ENUM);
-        return;
-    }
-    for (std::size_t i = 0; i < it->second.size(); ++i) {
-        params[i] = static_cast<T>(it->second[i]);
-    }
+    readStored(gl().mUnitState, std::make_pair(gl().mActiveTexture, target * 0x10000u + name), params);
 }
 void GLAPIENTRY fakeTexEnvi(GLenum target, GLenum name, GLint param) {
     call("glTexEnvi", E{target}, E{name}, param);

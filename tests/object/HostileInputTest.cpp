@@ -60,17 +60,22 @@ using stream::MemoryStream;
 
 constexpr std::size_t kSmall = 64 * 1024;
 
-// A TestNode record (format 1.0.0.2, unshared) around a child record.
+// A TestNode body (format 1.0.0.2) whose reference field is the child record.
+Bytes nodeBody(const Bytes& child) {
+    return Bytes()
+        .add({3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0})
+        .str("TestNode")
+        .str("")
+        .le32(1)
+        .le16(2)
+        .add({0, 0, 0, 0})
+        .raw("RAW4")
+        .add(child);
+}
+
+// A TestNode record (unshared) around a child record.
 Bytes nodeRecord(const Bytes& child, std::uint32_t dataLengthAdjust = 0) {
-    const Bytes body = Bytes()
-                           .add({3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0})
-                           .str("TestNode")
-                           .str("")
-                           .le32(1)
-                           .le16(2)
-                           .add({0, 0, 0, 0})
-                           .raw("RAW4")
-                           .add(child);
+    const Bytes body = nodeBody(child);
     return Bytes()
         .tag("OCNT")
         .le32(0xFFFFFFFF)
@@ -197,15 +202,7 @@ TEST(HostileInputTest, LongReferenceChainsAreReleasedWithoutDeepRecursion) {
     Bytes bytes;
     for (int i = 0; i < kNodes; ++i) {
         const Bytes child = i == 0 ? kNullRecord : Bytes().tag("OREF").le32(static_cast<std::uint32_t>(i - 1)).le32(0);
-        const Bytes body = Bytes()
-                               .add({3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0})
-                               .str("TestNode")
-                               .str("")
-                               .le32(1)
-                               .le16(2)
-                               .add({0, 0, 0, 0})
-                               .raw("RAW4")
-                               .add(child);
+        const Bytes body = nodeBody(child);
         bytes.tag("OCNT").le32(static_cast<std::uint32_t>(i)).add({3, 0, 0, 0});
         bytes.le32(static_cast<std::uint32_t>(12 + body.size())).str("TestNode").add(body);
     }
