@@ -62,7 +62,7 @@ const PlatformInfo& PlatformInfo::instance() {
 }
 
 void PlatformInfo::probe(os::System& system, os::Adapters& adapters, logging::Logger& log) {
-    probeGraphicsAdapters(adapters, *this);
+    probeGraphicsAdapters(adapters, *this, log);
 
     std::uint64_t total = 0;
     std::uint64_t available = 0;

@@ -212,8 +212,18 @@ std::uint16_t sample(const std::uint16_t* ramp, int size, int index, int targetS
 bool LinuxGLDriver::loadLibrary() {
     if (mLibrary == nullptr) {
         mLibrary = dlopen(kLibraryName, RTLD_NOW | RTLD_GLOBAL);
+        if (mLibrary == nullptr) {
+            const char* reason = dlerror();
+            mLibraryError = std::string("Unable to load ") + kLibraryName + ": " + (reason != nullptr ? reason : "");
+        } else {
+            mLibraryError.clear();
+        }
     }
     return mLibrary != nullptr;
+}
+
+std::string LinuxGLDriver::libraryError() {
+    return mLibraryError;
 }
 
 void* LinuxGLDriver::coreProcAddress(const char* name) {

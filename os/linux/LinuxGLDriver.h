@@ -10,6 +10,7 @@ namespace norvo::os::linux_backend {
 class LinuxGLDriver final : public GLDriver {
 public:
     bool loadLibrary() override;
+    std::string libraryError() override;
     void* coreProcAddress(const char* name) override;
     void* procAddress(const char* name) override;
     const WindowSystemNames& windowSystemNames() const override;
@@ -39,6 +40,7 @@ public:
 
 private:
     void* mLibrary = nullptr;
+    std::string mLibraryError;
 };
 
 } // namespace norvo::os::linux_backend

@@ -59,7 +59,8 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
       mWindowClassName(sType.getName()) {
     // Without the system library every OpenGL call would jump to nowhere.
     if (!mDriver.loadLibrary()) {
-        throw RenderException("Unable to load the system OpenGL library");
+        const std::string reason = mDriver.libraryError();
+        throw RenderException("%s", reason.empty() ? "Unable to load the system OpenGL library" : reason.c_str());
     }
     if (const char* missing = mGL.load(mDriver)) {
         throw RenderException("The system OpenGL library lacks %s", missing);

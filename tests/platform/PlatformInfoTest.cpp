@@ -238,6 +238,29 @@ TEST_F(PlatformProbe, NoAdapterEnumerationLeavesTheGraphicsFieldsCleared) {
     EXPECT_THAT(logLines(), IsEmpty());
 }
 
+// A library the backend cannot load fails only the fields it would fill, and
+// says which library it was.
+TEST_F(PlatformProbe, MissingAdapterLibrariesAreLoggedAndFailOnlyTheirFields) {
+    mAdapters.mAvailable = false;
+    mAdapters.mLibraryErrors = {"Unable to load d3d9.dll: The specified module could not be found."};
+    PlatformInfo info = probe();
+    EXPECT_EQ(0u, info.mGpuVendorId);
+    EXPECT_EQ("", info.mGpuDescription);
+    EXPECT_EQ(0u, info.mVideoMemory);
+    EXPECT_EQ(4, info.mProcessorCount) << "the rest of the probe still runs";
+    EXPECT_THAT(logLines(), ElementsAre("E|Unable to load d3d9.dll: The specified module could not be found."));
+
+    mLogSink.mDebugOutput.clear();
+    mAdapters.mAvailable = true;
+    mAdapters.mAdapters[0].mVideoMemory.reset();
+    mAdapters.mLibraryErrors = {"ddraw.dll lacks DirectDrawEnumerateExA"};
+    info = probe();
+    EXPECT_EQ(0x10DEu, info.mGpuVendorId);
+    EXPECT_EQ("NVIDIA GeForce 8600 GT", info.mGpuDescription);
+    EXPECT_EQ(0u, info.mVideoMemory);
+    EXPECT_THAT(logLines(), ElementsAre("E|ddraw.dll lacks DirectDrawEnumerateExA"));
+}
+
 TEST_F(PlatformProbe, OsNameFailuresLeaveItEmpty) {
     mSystem.mOsVersionOk = false;
     EXPECT_EQ("", probe().mOsVersion);

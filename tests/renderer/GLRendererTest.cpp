@@ -448,7 +448,7 @@ TEST_F(GLRendererTest, ReinitializeSetsTheDeviceUpAgainInPlace) {
 
 TEST_F(GLRendererTest, MissingSystemLibraryFailsCreation) {
     device.driver.mLibraryPresent = false;
-    EXPECT_EQ(creationFailure(), "Unable to load the system OpenGL library");
+    EXPECT_EQ(creationFailure(), "Unable to load opengl32.dll: The specified module could not be found.");
     device.driver.mLibraryPresent = true;
     device.gl.mMissingEntryPoints = {"glClear"};
     EXPECT_EQ(creationFailure(), "The system OpenGL library lacks glClear");
