@@ -66,6 +66,16 @@ expect_logged() { # label text
   grep -qF "|E|$2" "$work/stderr" || fail "$1: the log has no error '$2'"
 }
 
+expect_fields() { # label url key=value...
+  label=$1
+  shift
+  fields_url=$1
+  shift
+  for pair in "$@"; do
+    expect_equal "$label: ${pair%%=*}" "${pair#*=}" "$(value "${pair%%=*}" "$fields_url")"
+  done
+}
+
 show_output() {
   echo "--- $1 stdout"; cat "$work/stdout"; echo "--- $1 stderr"; head -c 4000 "$work/stderr"
 }
@@ -86,11 +96,7 @@ full_url=$url
 # lists are measured.
 before=$failures
 run_checker "no d3d9" "d3d9=" "$@"
-for key in gCardVendor0 gCardDeviceId0 gCardMemory0; do
-  expect_equal "no d3d9: $key" 0 "$(value "$key" "$url")"
-done
-expect_equal "no d3d9: gCardDescription0" "" "$(value gCardDescription0 "$url")"
-expect_equal "no d3d9: gCardDriverVersion0" 0.0 "$(value gCardDriverVersion0 "$url")"
+expect_fields "no d3d9" "$url" gCardVendor0=0 gCardDeviceId0=0 gCardDescription0= gCardDriverVersion0=0.0 gCardMemory0=0
 check_renderer_fields "$url"
 expect_logged "no d3d9" "Unable to load d3d9.dll: "
 [ "$failures" -eq "$before" ] || show_output "no d3d9"
@@ -98,10 +104,9 @@ expect_logged "no d3d9" "Unable to load d3d9.dll: "
 # Without DirectDraw the adapter is still identified; only its memory is lost.
 before=$failures
 run_checker "no ddraw" "ddraw=" "$@"
-expect_equal "no ddraw: gCardMemory0" 0 "$(value gCardMemory0 "$url")"
-for key in gCardVendor0 gCardDeviceId0 gCardDescription0 gCardDriverVersion0; do
-  expect_equal "no ddraw: $key" "$(value "$key" "$full_url")" "$(value "$key" "$url")"
-done
+expect_fields "no ddraw" "$url" gCardMemory0=0 "gCardVendor0=$(value gCardVendor0 "$full_url")" \
+  "gCardDeviceId0=$(value gCardDeviceId0 "$full_url")" "gCardDescription0=$(value gCardDescription0 "$full_url")" \
+  "gCardDriverVersion0=$(value gCardDriverVersion0 "$full_url")"
 check_renderer_fields "$url"
 expect_logged "no ddraw" "Unable to load ddraw.dll: "
 [ "$failures" -eq "$before" ] || show_output "no ddraw"
@@ -110,10 +115,7 @@ expect_logged "no ddraw" "Unable to load ddraw.dll: "
 # (Wine's Direct3D and DirectDraw are built on OpenGL, so they go too.)
 before=$failures
 run_checker "no opengl32" "opengl32=" "$@"
-expect_equal "no opengl32: gCardTextureUnits0" 1 "$(value gCardTextureUnits0 "$url")"
-for key in gCardPSVersion0 gRendererVersion gCardVideoCaps0; do
-  expect_equal "no opengl32: $key" 0 "$(value "$key" "$url")"
-done
+expect_fields "no opengl32" "$url" gCardTextureUnits0=1 gCardPSVersion0=0 gRendererVersion=0 gCardVideoCaps0=0
 expect_logged "no opengl32" "Unable to initialize renderer"
 grep -qF "Exception: Unable to load opengl32.dll: " "$work/stderr" ||
   fail "no opengl32: the renderer's failure does not name opengl32.dll"
