@@ -435,6 +435,27 @@ TEST(ObjectRecordTest, UnknownTypeIsSkippedByItsDataLength) {
     EXPECT_EQ(reader->getRecordCount(), 3);
 }
 
+TEST(ObjectRecordTest, TypeNameWithANulMatchesNoFactory) {
+    // The bytes before the NUL name a registered type; the name read does not.
+    const Bytes bytes = Bytes()
+                            .tag("OCNT")
+                            .le32(2)
+                            .add({2, 0, 0, 0})
+                            .le32(17 + 4)
+                            .str(std::string_view("NamedObject\0x", 13))
+                            .raw("BODY");
+    auto withNext = concat(bytes.vec(), kSharedNamedObject);
+    MemoryStream in(withNext.data(), withNext.size());
+    auto reader = readerFor();
+    LogCapture log;
+    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
+    EXPECT_EQ(in.tell(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(reader->getReadObject(2), nullptr);
+    auto* next = core::readObjectAs<NamedObject>(*reader, in);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getName(), "a");
+}
+
 TEST(ObjectRecordTest, UnresolvedReferenceReadsAsNullWithAWarning) {
     const Bytes bytes = Bytes().tag("OREF").le32(0x5A).le32(0);
     MemoryStream in(bytes.vec());
