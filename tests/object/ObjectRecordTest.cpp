@@ -410,50 +410,44 @@ TEST(ObjectRecordTest, TypeNamesUpTo255CharactersAreAccepted) {
 }
 
 TEST(ObjectRecordTest, UnknownTypeIsSkippedByItsDataLength) {
-    const Bytes bytes = Bytes()
-                            .tag("OCNT")
-                            .le32(3)
-                            .add({1, 0, 0, 0})
-                            .le32(15 + 6)
-                            .str("Nonexistent")
-                            .raw("OREF!!") // a body nobody can read
-                            .tag("OCNT")
-                            .le32(0xFFFFFFFF)
-                            .le32(0)
-                            .le32(0);
-    auto withNext = concat(bytes.vec(), kSharedNamedObject);
-    MemoryStream in(withNext.data(), withNext.size());
-    auto reader = readerFor();
-    LogCapture log;
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
-    EXPECT_TRUE(log.contains("Unable to create object instance for type name 'Nonexistent'. Skipping object stream read."));
-    EXPECT_EQ(reader->getReadObject(3), nullptr);
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr); // the null record
-    auto* next = core::readObjectAs<NamedObject>(*reader, in);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->getName(), "a");
-    EXPECT_EQ(reader->getRecordCount(), 3);
-}
-
-TEST(ObjectRecordTest, TypeNameWithANulMatchesNoFactory) {
-    // The bytes before the NUL name a registered type; the name read does not.
-    const Bytes bytes = Bytes()
-                            .tag("OCNT")
-                            .le32(2)
-                            .add({2, 0, 0, 0})
-                            .le32(17 + 4)
-                            .str(std::string_view("NamedObject\0x", 13))
-                            .raw("BODY");
-    auto withNext = concat(bytes.vec(), kSharedNamedObject);
-    MemoryStream in(withNext.data(), withNext.size());
-    auto reader = readerFor();
-    LogCapture log;
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
-    EXPECT_EQ(in.tell(), static_cast<std::int64_t>(bytes.size()));
-    EXPECT_EQ(reader->getReadObject(2), nullptr);
-    auto* next = core::readObjectAs<NamedObject>(*reader, in);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->getName(), "a");
+    struct Case {
+        const char* what;
+        Bytes record;
+        std::int32_t id;
+        // The warning's text; none where it depends on how a NUL is logged.
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"unknown name",
+         Bytes().tag("OCNT").le32(3).add({1, 0, 0, 0}).le32(15 + 6).str("Nonexistent").raw("OREF!!"), 3,
+         "Unable to create object instance for type name 'Nonexistent'. Skipping object stream read."},
+        // The bytes before the NUL name a registered type; the name read does not.
+        {"name with a NUL",
+         Bytes().tag("OCNT").le32(2).add({2, 0, 0, 0}).le32(17 + 4).str(std::string_view("NamedObject\0x", 13))
+             .raw("BODY"),
+         2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The skipped record, a null record, then a record read normally.
+        const Bytes bytes = Bytes().add(c.record).tag("OCNT").le32(0xFFFFFFFF).le32(0).le32(0);
+        auto withNext = concat(bytes.vec(), kSharedNamedObject);
+        MemoryStream in(withNext.data(), withNext.size());
+        auto reader = readerFor();
+        LogCapture log;
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
+        EXPECT_EQ(in.tell(), static_cast<std::int64_t>(c.record.size()));
+        EXPECT_EQ(reader->getReadObject(c.id), nullptr);
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr); // the null record
+        auto* next = core::readObjectAs<NamedObject>(*reader, in);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->getName(), "a");
+        EXPECT_EQ(reader->getRecordCount(), 3);
+        ASSERT_EQ(log.messages().size(), 1u);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(log.messages().front(), c.warning);
+        }
+    }
 }
 
 TEST(ObjectRecordTest, UnresolvedReferenceReadsAsNullWithAWarning) {
