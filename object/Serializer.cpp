@@ -44,8 +44,8 @@ Serializer::~Serializer() {
     // Newest first: an object refers only to objects that were complete
     // before it (its children, earlier records), which are then still held
     // here, so no release starts a chain of destructors through a long list.
-    while (!mCreatedObjects.empty()) {
-        mCreatedObjects.pop_back();
+    while (!mHeldObjects.empty()) {
+        mHeldObjects.pop_back();
     }
 }
 
@@ -119,19 +119,34 @@ void Serializer::mergeReadObjects() {
 }
 
 void Serializer::enterReadObject(std::int32_t id, Serializable* object) {
-    mReadObjects.emplace(static_cast<std::uint32_t>(id), object);
+    const auto key = static_cast<std::uint32_t>(id);
+    mReadObjects.emplace(key, object);
     if (mReadObjectsMerged) {
         mWrittenObjects.emplace(object, id);
     }
+    // Ids are compared unsigned, as the read map does; a later shared object
+    // must not take an id a back-reference of this stream already means.
+    if (key >= static_cast<std::uint32_t>(mNextId)) {
+        mNextId = static_cast<std::int32_t>(key + 1);
+    }
 }
 
-void Serializer::keepCreated(Object* object) {
+void Serializer::hold(Object* object) {
     if (object != nullptr) {
-        mCreatedObjects.emplace_back(object);
+        mHeldObjects.emplace_back(object);
     }
 }
 
 void writeObject(Serializer& serializer, const Serializable* object, stream::Stream& stream, bool share) {
+    // Every class writes its SUID first, which the headers of the older
+    // formats say is not there: such a stream could not be read back.
+    if (serializer.mFormatVersion <= kFormatVersion1001) {
+        const auto& version = serializer.mFormatVersion.mBytes;
+        throw stream::IOException("Object stream format version %u.%u.%u.%u can only be read. Object stream write "
+                                  "aborted",
+                                  static_cast<unsigned int>(version[0]), static_cast<unsigned int>(version[1]),
+                                  static_cast<unsigned int>(version[2]), static_cast<unsigned int>(version[3]));
+    }
     serializer.mergeReadObjects();
     if (object != nullptr) {
         auto it = serializer.mWrittenObjects.find(object);
@@ -146,7 +161,11 @@ void writeObject(Serializer& serializer, const Serializable* object, stream::Str
 
     std::int32_t id = -1;
     if (share && object != nullptr) {
-        id = serializer.mNextId++;
+        // -1 means unshared: once the ids below it are taken (a stream read
+        // may have used them), no shared object can be written any more.
+        serializer.checkWrite(serializer.mNextId != -1, "ObjectID");
+        id = serializer.mNextId;
+        serializer.mNextId = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
         serializer.mWrittenObjects[object] = id;
     }
     serializer.checkWrite(stream.write(kObjectTag, 1, 4) == 4, "OCNT");
@@ -289,8 +308,19 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
                                                expected.getName(), name);
     }
 
+    // What this read holds once the body is read: the object it created, or
+    // an existing instance it enters in the maps, so that a back-reference
+    // stays valid when the caller drops it. An uncounted existing instance
+    // (a member, a local) is not held: a reference would destroy it.
+    Object* held = created;
     if (id != -1) {
         enterReadObject(id, instance);
+        if (held == nullptr) {
+            auto* object = dynamic_cast<Object*>(instance);
+            if (object != nullptr && object->getRefCount() > 0) {
+                held = object;
+            }
+        }
     }
 
     try {
@@ -302,10 +332,10 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             instance->deserializeLegacy(stream, *this);
         }
     } catch (...) {
-        keepCreated(created);
+        hold(held);
         throw;
     }
-    keepCreated(created);
+    hold(held);
 
     const std::int64_t position = stream.tell();
     if (position != end) {
