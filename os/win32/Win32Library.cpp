@@ -4,8 +4,27 @@
 
 namespace norvo::os::win32 {
 
+namespace {
+
+// Optional system libraries come from the system folder only: a plain
+// LoadLibraryA searches the program's own folder first, so a DLL planted next
+// to a downloaded checker would run inside it.
+HMODULE loadSystemLibrary(const char* name) {
+    char folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder) {
+        return nullptr;
+    }
+    std::string path(folder, length);
+    path += '\\';
+    path += name;
+    return LoadLibraryA(path.c_str());
+}
+
+} // namespace
+
 Win32Library::Win32Library(const char* name, std::initializer_list<const char*> required) : mName(name) {
-    HMODULE module = LoadLibraryA(name);
+    HMODULE module = loadSystemLibrary(name);
     if (module == nullptr) {
         const DWORD code = GetLastError();
         const std::string reason = systemErrorText(code);

@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -51,6 +53,21 @@ TEST(Win32LibraryTest, MissingLibraryOrExportFailsNamingIt) {
     EXPECT_FALSE(lacking.loaded());
     EXPECT_EQ("kernel32.dll lacks NoSuchExportAtAll", lacking.error());
     EXPECT_EQ(nullptr, lacking.symbol("GetProcAddress")) << "a library without a required export is not used";
+}
+
+TEST(Win32LibraryTest, LibrariesComeFromTheSystemFolderOnly) {
+    // The planted library really is beside the program: the plain search finds it.
+    HMODULE planted = LoadLibraryA("norvo-planted.dll");
+    ASSERT_NE(nullptr, planted) << "norvo-planted.dll is not beside the test program";
+    using Planted = int (*)();
+    const auto plantedFunction = reinterpret_cast<Planted>(reinterpret_cast<void*>(GetProcAddress(planted, "norvoPlanted")));
+    ASSERT_NE(nullptr, plantedFunction);
+    EXPECT_EQ(4711, plantedFunction());
+    FreeLibrary(planted);
+
+    const Win32Library library("norvo-planted.dll", {"norvoPlanted"});
+    EXPECT_FALSE(library.loaded());
+    EXPECT_EQ(notFound("norvo-planted.dll"), library.error());
 }
 
 // The libraries this run's system lacks; none unless the test command says.
