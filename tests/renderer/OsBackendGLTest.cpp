@@ -137,10 +137,13 @@ TEST_F(OsBackendGLTest, ChosenPixelFormatCarriesAContextThatDraws) {
     ASSERT_GT(driver.describePixelFormat(dc, format, described), 0);
     EXPECT_EQ(described.flags & (kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer),
               kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer);
-    // Every display this runs on (Xvfb at depth 24, Wine on it) has the
-    // exact format the probe asks for.
-    EXPECT_EQ((FramebufferBits{8, 8, 8, 8, 24, 8, true}), FramebufferBits::ofDescription(described));
     EXPECT_EQ(24, described.colorBits);
+#if !defined(_WIN32)
+    // The GLX backend asks for exactly these bits first, and Xvfb at depth 24
+    // has them. ChoosePixelFormat only finds a close match (Wine's has no
+    // alpha), so Windows is held to the description check below alone.
+    EXPECT_EQ((FramebufferBits{8, 8, 8, 8, 24, 8, true}), FramebufferBits::ofDescription(described));
+#endif
     ASSERT_TRUE(driver.setPixelFormat(dc, format, described));
     EXPECT_EQ(driver.getPixelFormat(dc), format);
 
