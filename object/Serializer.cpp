@@ -1,5 +1,6 @@
 #include "object/Serializer.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Logger.h"
 #include "object/IOException.h"
@@ -241,7 +242,8 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
     }
 
     char text[5] = {tag[0], tag[1], tag[2], tag[3], '\0'};
-    throw ::core::UnsupportedOperationException("Unknown stream signature '%s'", text);
+    throw ::core::UnsupportedOperationException("Unknown stream signature '%s'",
+                                                ::core::escapeControls(std::string_view(text, 4)).c_str());
 }
 
 Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializable* existing,
@@ -282,9 +284,11 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
     checkRead(stream.read(name, 1, size) == size, "typename");
     name[size] = '\0';
     const std::string_view typeName(name, size);
+    // The name as log lines and messages show it: stream text, escaped.
+    const std::string shownName = ::core::escapeControls(typeName);
 
     if (hasSerialUID && serialUID == 0) {
-        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", name);
+        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", shownName.c_str());
     }
 
     Serializable* instance = existing;
@@ -293,7 +297,8 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
         created = createInstance(typeName);
         if (created == nullptr) {
             logging::engineLog().warning(
-                "Unable to create object instance for type name '%s'. Skipping object stream read.", name);
+                "Unable to create object instance for type name '%s'. Skipping object stream read.",
+                shownName.c_str());
             checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
             return nullptr;
         }
@@ -305,7 +310,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             delete created;
         }
         throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
-                                               expected.getName(), name);
+                                               expected.getName(), shownName.c_str());
     }
 
     // What this read holds once the body is read: the object it created, or
@@ -342,7 +347,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
         logging::engineLog().warning(
             "Stream offset mismatch for object type '%s' (expected %8X, found %8X). Forcing stream position "
             "adjustment.",
-            name, static_cast<unsigned int>(end), static_cast<unsigned int>(position));
+            shownName.c_str(), static_cast<unsigned int>(end), static_cast<unsigned int>(position));
         if (position > end) {
             // Seeking back lets later fields read these bytes again; bounded
             // by the stream's size so nested records cannot multiply the work.

@@ -43,4 +43,9 @@ private:
     std::string mLibraryError;
 };
 
+// A CRTC's gamma reply of size entries per channel, resampled to 256 entries;
+// false for an empty reply.
+bool rampFromCrtcGamma(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue, int size,
+                       GammaRamp& ramp);
+
 } // namespace norvo::os::linux_backend

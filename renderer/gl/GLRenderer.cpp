@@ -1,5 +1,6 @@
 #include "renderer/gl/GLRenderer.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Logger.h"
 #include "renderer/RenderException.h"
@@ -210,8 +211,9 @@ void GLRenderer::buildCaps(std::int32_t lightCount) {
     }
 
     log.warning("RenderCaps built");
-    log.warning("%s (%s v%d.%d, Shading Language v%d.%d)", mCaps.mDescription.c_str(), mCaps.mVendor.c_str(),
-                versionMajor(mCaps.mVersion), versionMinor(mCaps.mVersion), versionMajor(mCaps.mShadingLanguageVersion),
+    // Driver strings are outside text.
+    log.warning("%s (%s v%d.%d, Shading Language v%d.%d)", ::core::escapeControls(mCaps.mDescription).c_str(),
+                ::core::escapeControls(mCaps.mVendor).c_str(), versionMajor(mCaps.mVersion), versionMinor(mCaps.mVersion), versionMajor(mCaps.mShadingLanguageVersion),
                 versionMinor(mCaps.mShadingLanguageVersion));
     log.warning("OpenGL Renderer initialization completed");
 }

@@ -559,13 +559,32 @@ TEST(ObjectRecordTest, ZeroSerialUIDsAreReportedBothWays) {
     EXPECT_TRUE(log.contains("Zero SerialVersionUID written for instance 'Object'"));
 }
 
-TEST(ObjectRecordTest, TypeNamesReadAreNeverFormats) {
-    const Bytes bytes = Bytes().tag("OCNT").le32(0xFFFFFFFF).add({1, 0, 0, 0}).le32(10).str("%s%n%x");
-    MemoryStream in(bytes.vec());
-    auto reader = readerFor();
-    LogCapture log;
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
-    EXPECT_TRUE(log.contains("Unable to create object instance for type name '%s%n%x'. Skipping object stream read."));
+// Type names read are outside text: never a format, and shown with control
+// characters escaped, so a name cannot end the log line and forge the next.
+TEST(ObjectRecordTest, TypeNamesReadAreNeverFormatsNorLineEnds) {
+    const struct {
+        std::string mName;
+        std::string mShown;
+    } cases[] = {
+        {"%s%n%x", "%s%n%x"},
+        {"X\n2026-12-18 12:00:00 E|forged", "X\\n2026-12-18 12:00:00 E|forged"},
+        {std::string("A\r\0B\x1B", 5), "A\\r\\x00B\\x1B"},
+    };
+    for (const auto& entry : cases) {
+        const Bytes bytes = Bytes()
+                                .tag("OCNT")
+                                .le32(0xFFFFFFFF)
+                                .add({1, 0, 0, 0})
+                                .le32(static_cast<std::uint32_t>(4 + entry.mName.size()))
+                                .str(entry.mName);
+        MemoryStream in(bytes.vec());
+        auto reader = readerFor();
+        LogCapture log;
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr) << entry.mShown;
+        EXPECT_TRUE(log.contains("Unable to create object instance for type name '" + entry.mShown +
+                                 "'. Skipping object stream read."))
+            << entry.mShown;
+    }
 }
 
 // Each step of writing a record fails with its own label once the stream

@@ -53,6 +53,30 @@ TEST_F(PlatformProbe, SummaryIsSevenInfoLines) {
                             "language:es"));
 }
 
+TEST_F(PlatformProbe, SummaryProcessorLineShowsUnknownVendorsAndEscapesTheName) {
+    mLog.setLevelMask(logging::LEVEL_INFO);
+    const struct {
+        const char* mVendor;
+        const char* mName;
+        const char* mLine;
+    } cases[] = {
+        {"GenuineIntel", "Intel(R) Core(TM) i7", "I|Processor name: Intel(R) Core(TM) i7 Vendor Id: 0x8086"},
+        {"AuthenticAMD", "AMD Ryzen", "I|Processor name: AMD Ryzen Vendor Id: 0x1022"},
+        // %#06x writes no 0x for zero: six zeros.
+        {"CentaurHauls", "VIA Nano", "I|Processor name: VIA Nano Vendor Id: 000000"},
+        {"GenuineIntel", "Fake\nI|forged\r", "I|Processor name: Fake\\nI|forged\\r Vendor Id: 0x8086"},
+    };
+    for (const auto& processor : cases) {
+        mLogSink.mDebugOutput.clear();
+        mSystem.setMachineText(kProcessorKeyPath, "VendorIdentifier", processor.mVendor);
+        mSystem.setMachineText(kProcessorKeyPath, "ProcessorNameString", processor.mName);
+        probe();
+        const std::vector<std::string> lines = logLines();
+        ASSERT_EQ(7u, lines.size()) << processor.mName;
+        EXPECT_EQ(processor.mLine, lines[2]) << processor.mName;
+    }
+}
+
 TEST_F(PlatformProbe, SummaryIsNotWrittenAtTheDefaultMask) {
     probe();
     EXPECT_THAT(logLines(), IsEmpty());
