@@ -1,5 +1,7 @@
 #include "os/linux/LinuxSystem.h"
 #include "os/linux/LinuxWindowing.h"
+// Xlib defines None as a macro, so it comes after the os/ interfaces.
+#include "os/linux/LinuxDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -478,6 +480,7 @@ std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
     if (display == nullptr) {
         return modes;
     }
+    const ServerWait wait;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;

@@ -41,16 +41,34 @@ void GLRenderer::create(const RenderThreadInfo& threadInfo, const RendererSettin
     // before stays where it is.
     auto* renderer = new GLRenderer(threadInfo, settings, windowing, driver);
     installInstance(renderer);
-    try {
-        // From here the singleton owns the renderer.
-        renderer->initialize();
-    } catch (...) {
+    const auto releaseFailed = [renderer] {
         // A failing window creation has already shut the renderer down and
         // released it; any other failure leaves it installed.
         if (getInstance() != nullptr) {
             renderer->undoFailedInitialization();
             deleteSingleton();
         }
+    };
+    try {
+        // From here the singleton owns the renderer.
+        renderer->initialize();
+        // Steps that do not wait on the display server (OpenGL queries on a
+        // software driver) succeed after it is gone, but the device is not there.
+        if (windowing.displayLost()) {
+            throw RenderException("The display connection was lost");
+        }
+    } catch (const RenderException&) {
+        releaseFailed();
+        throw;
+    } catch (const ::core::Exception& exception) {
+        releaseFailed();
+        // Whatever step noticed it first, a lost display is the cause.
+        if (windowing.displayLost()) {
+            throw RenderException("The display connection was lost (%s)", exception.getMessage().c_str());
+        }
+        throw;
+    } catch (...) {
+        releaseFailed();
         throw;
     }
 }
