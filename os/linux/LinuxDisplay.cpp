@@ -121,6 +121,23 @@ private:
     std::chrono::steady_clock::time_point mSince;
 };
 
+void ignoreSignal(int) {}
+
+// A write to a server that died raises SIGPIPE, whose default ends the
+// process before Xlib sees the error. A handler that does nothing (rather than
+// SIG_IGN) lets the write fail with EPIPE, and exec gives programs we start
+// the default back.
+void surviveBrokenPipe() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction action {};
+        action.sa_handler = ignoreSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGPIPE, &action, nullptr);
+    }
+}
+
 Watchdog& watchdog() {
     // Never destroyed: its thread waits on it until the process ends.
     static Watchdog* const sWatchdog = [] {
@@ -154,6 +171,7 @@ Display* openWithin(std::chrono::milliseconds limit) {
 
 Display* display() {
     static Display* const sDisplay = [] {
+        surviveBrokenPipe();
         XSetErrorHandler(recordXError);
         XSetIOErrorHandler(recordIOError);
         Display* opened = openWithin(kServerDeadline);

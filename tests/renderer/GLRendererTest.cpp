@@ -296,6 +296,34 @@ TEST_F(GLRendererTest, FailedCreationReleasesClassWindowAndDisplayMode) {
     }
 }
 
+TEST_F(GLRendererTest, LostDisplayFailsCreationWithARenderException) {
+    struct Case {
+        const char* name;
+        bool failContext;
+        const char* message;
+    };
+    // Lost after every step reported success, and lost under the context.
+    const Case cases[] = {
+        {"every step succeeded", false, "The display connection was lost"},
+        {"context failed", true, "The display connection was lost (Unable to create GL Rendering Context)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        norvo::testing::FakeDevice fresh;
+        fresh.windowing.mDisplayLost = true;
+        fresh.driver.mFailCreateContext = c.failContext;
+        try {
+            GLRenderer::create(threadInfo, settings, fresh.windowing, fresh.driver);
+            ADD_FAILURE() << "created";
+        } catch (const norvo::renderer::RenderException& exception) {
+            EXPECT_EQ(exception.getMessage(), c.message);
+        }
+        EXPECT_EQ(Renderer::getInstance(), nullptr);
+        EXPECT_FALSE(fresh.windowing.isRegistered("GLRenderer"));
+        EXPECT_TRUE(fresh.driver.mLiveContexts.empty());
+    }
+}
+
 TEST_F(GLRendererTest, FailedConstructionKeepsTheInstalledRenderer) {
     GLRenderer& first = create();
     norvo::testing::FakeDevice second;
