@@ -1,5 +1,7 @@
 #include "os/linux/LinuxDisplay.h"
 
+#include <X11/Xlib.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

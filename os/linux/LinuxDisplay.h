@@ -6,12 +6,14 @@
 // cuts the connection when the server leaves a request unanswered for too
 // long, so the waiting call returns into the same lost path.
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
+
+// Xlib's own declaration, without the macros of <X11/Xlib.h> (None, Bool, ...)
+// in every file that only needs the connection.
+typedef struct _XDisplay Display;
 
 namespace norvo::os::linux_backend {
 

@@ -1,8 +1,7 @@
 #include "os/linux/LinuxGLDriver.h"
 
-#include "os/linux/LinuxWindowing.h"
-// Xlib defines None as a macro, so it comes after the os/ interfaces.
 #include "os/linux/LinuxDisplay.h"
+#include "os/linux/LinuxWindowing.h"
 
 #include <GL/glxext.h>
 #include <X11/extensions/Xrandr.h>

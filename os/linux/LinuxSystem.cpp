@@ -1,7 +1,6 @@
 #include "os/linux/LinuxSystem.h"
-#include "os/linux/LinuxWindowing.h"
-// Xlib defines None as a macro, so it comes after the os/ interfaces.
 #include "os/linux/LinuxDisplay.h"
+#include "os/linux/LinuxWindowing.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
