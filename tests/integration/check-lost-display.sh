@@ -24,10 +24,11 @@ cat > "$work/recorder" <<SCRIPT
 printf '%s\n' "\$1" > "$work/opened"
 SCRIPT
 chmod +x "$work/recorder"
-# Under LeakSanitizer: Mesa's GLX keeps the per-display state it was building
-# when the server died under it, and nothing frees it; that is Mesa's, not
-# the checker's, so only these runs let it pass.
-printf 'leak:libGLX_mesa.so\n' > "$work/lsan.supp"
+# Under LeakSanitizer: Mesa's GLX (and libXext's extension record it asked
+# for) keep the per-display state they were building when the server died
+# under them, and nothing frees it; that is theirs, not the checker's, so
+# only these runs let it pass.
+printf 'leak:libGLX_mesa.so\nleak:libXext.so\n' > "$work/lsan.supp"
 LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
 
