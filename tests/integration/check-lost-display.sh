@@ -3,10 +3,10 @@
 # freezes (SIGSTOP) while the checker runs. Either must end like a display
 # that was never there: exit 0, the renderer fallbacks in the URL, the
 # "Unable to initialize renderer" error in the log, well within a bound.
-# Usage: check-lost-display.sh <norvo-checker> [display number]
+# Usage: check-lost-display.sh <norvo-checker> [display number, default: a free one]
 set -u
 checker=$1
-number=${2:-97}
+number=${2:-auto}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/report-url.sh"
 failures=0
@@ -32,30 +32,42 @@ printf 'leak:libGLX_mesa.so\nleak:libXext.so\n' > "$work/lsan.supp"
 LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LSAN_OPTIONS
 
+# The server picks a free display itself unless one is given.
 start_server() {
-  Xvfb ":$number" -nolisten tcp > /dev/null 2>&1 &
+  rm -f "$work/number"
+  if [ "$number" = auto ]; then
+    Xvfb -displayfd 3 -nolisten tcp 3> "$work/number" > /dev/null 2>&1 &
+  else
+    printf '%s\n' "$number" > "$work/number"
+    Xvfb ":$number" -nolisten tcp > /dev/null 2>&1 &
+  fi
   server=$!
   tries=0
-  until [ -S "/tmp/.X11-unix/X$number" ] && xdpyinfo -display ":$number" > /dev/null 2>&1; do
+  until display=$(sed -n 1p "$work/number" 2>/dev/null) && [ -n "$display" ] &&
+        xdpyinfo -display ":$display" > /dev/null 2>&1; do
     tries=$((tries + 1))
-    [ "$tries" -gt 200 ] && { fail "Xvfb :$number did not start"; return 1; }
+    [ "$tries" -gt 200 ] && { fail "Xvfb did not start"; return 1; }
     sleep 0.02
   done
 }
 
+# A killed server leaves its socket and lock behind; remove them when the
+# lock is this server's own.
 stop_server() {
   kill -CONT "$server" 2>/dev/null
   kill -KILL "$server" 2>/dev/null
   wait "$server" 2>/dev/null
+  if [ "$(tr -d ' ' < "/tmp/.X$display-lock" 2>/dev/null)" = "$server" ]; then
+    rm -f "/tmp/.X11-unix/X$display" "/tmp/.X$display-lock"
+  fi
   server=
-  rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
 }
 
 # run SIGNAL DELAY: the checker starts, the server gets SIGNAL after DELAY seconds.
 run() {
   start_server || return
   rm -f "$work/opened"
-  BROWSER="$work/recorder" DISPLAY=":$number" timeout 15 "$checker" > "$work/stdout" 2> "$work/stderr" &
+  BROWSER="$work/recorder" DISPLAY=":$display" timeout 15 "$checker" > "$work/stdout" 2> "$work/stderr" &
   pid=$!
   sleep "$2"
   kill "-$1" "$server"
