@@ -26,14 +26,14 @@ int recordXError(Display*, XErrorEvent* event) {
     return 0;
 }
 
-// Xlib calls both on a broken connection: first the I/O error handler, then
-// the display's exit handler, whose default ends the process. Returning from
-// the exit handler leaves the display dead, and Xlib then answers every call
-// on it without touching the socket; display() stops handing it out.
 // Set on the thread that runs XOpenDisplay, whose connection has no exit
 // handler of ours yet.
 thread_local std::promise<Display*>* tOpening = nullptr;
 
+// Xlib calls both on a broken connection: first the I/O error handler, then
+// the display's exit handler, whose default ends the process. Returning from
+// the exit handler leaves the display dead, and Xlib then answers every call
+// on it without touching the socket; display() stops handing it out.
 int recordIOError(Display*) {
     if (tOpening != nullptr) {
         // Broken during the open: returning would reach Xlib's default exit
@@ -77,9 +77,13 @@ void onFault(int signal) {
         sLost.store(true);
         siglongjmp(tGuard->jump(), 1);
     }
-    // Not a lost server's doing: the default action on the re-executed
-    // instruction ends the process as it would have without us.
-    std::signal(signal, SIG_DFL);
+    // Not a lost server's doing: the handler that was there before (the
+    // default, or a sanitizer's) takes the re-executed instruction.
+    if (tGuard != nullptr) {
+        tGuard->restoreOuter(signal);
+    } else {
+        std::signal(signal, SIG_DFL);
+    }
 }
 
 class Watchdog {
@@ -227,6 +231,10 @@ FaultGuard::~FaultGuard() {
     tGuard = mOuter;
     sigaction(SIGSEGV, &mOldSegv, nullptr);
     sigaction(SIGBUS, &mOldBus, nullptr);
+}
+
+void FaultGuard::restoreOuter(int signal) {
+    sigaction(signal, signal == SIGBUS ? &mOldBus : &mOldSegv, nullptr);
 }
 
 ServerWait::ServerWait() {

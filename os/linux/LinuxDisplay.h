@@ -55,6 +55,8 @@ public:
     FaultGuard(const FaultGuard&) = delete;
     FaultGuard& operator=(const FaultGuard&) = delete;
     sigjmp_buf& jump() { return mJump; }
+    // Puts back the handler this guard replaced for SIGSEGV or SIGBUS.
+    void restoreOuter(int signal);
 
 private:
     sigjmp_buf mJump;
