@@ -3,10 +3,12 @@
 # freezes (SIGSTOP) while the checker runs. Either must end like a display
 # that was never there: exit 0, the renderer fallbacks in the URL, the
 # "Unable to initialize renderer" error in the log, well within a bound.
-# Usage: check-lost-display.sh <norvo-checker> [display number, default: a free one]
+# Usage: check-lost-display.sh <norvo-checker> [display number]
+# The display number defaults to $NORVO_LOST_DISPLAY, else to a free one the
+# server picks.
 set -u
 checker=$1
-number=${2:-auto}
+number=${2:-${NORVO_LOST_DISPLAY:-auto}}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/report-url.sh"
 failures=0
