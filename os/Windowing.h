@@ -74,6 +74,10 @@ public:
     virtual MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) = 0;
     virtual void showCursor(bool show) = 0;
 
+    // True once the connection to the display server broke: whatever was
+    // created on it is gone, and a renderer set up across it cannot work.
+    virtual bool displayLost() = 0;
+
     // The calling thread's system id.
     virtual std::uint32_t currentThreadId() = 0;
 

@@ -1,5 +1,6 @@
 #include "os/linux/LinuxGLDriver.h"
 
+#include "os/linux/LinuxDisplay.h"
 #include "os/linux/LinuxWindowing.h"
 
 #include <GL/glxext.h>
@@ -37,8 +38,10 @@ const ConfigList& configList() {
     static const ConfigList sList = [] {
         ConfigList list;
         if (Display* dpy = display()) {
-            list.configs = glXGetFBConfigs(dpy, DefaultScreen(dpy), &list.count);
-            if (list.configs == nullptr) {
+            const bool answered =
+                driverCall([&] { list.configs = glXGetFBConfigs(dpy, DefaultScreen(dpy), &list.count); });
+            if (!answered || list.configs == nullptr) {
+                list.configs = nullptr;
                 list.count = 0;
             }
         }
@@ -76,7 +79,11 @@ int chooseFirst(const std::vector<int>& attributes) {
         return 0;
     }
     int count = 0;
-    GLXFBConfig* chosen = glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes.data(), &count);
+    GLXFBConfig* chosen = nullptr;
+    const int* list = attributes.data();
+    if (!driverCall([&] { chosen = glXChooseFBConfig(dpy, DefaultScreen(dpy), list, &count); })) {
+        return 0;
+    }
     const int format = chosen != nullptr && count > 0 ? indexOfConfig(chosen[0]) : 0;
     if (chosen != nullptr) {
         XFree(chosen);
@@ -86,7 +93,9 @@ int chooseFirst(const std::vector<int>& attributes) {
 
 int configAttribute(GLXFBConfig config, int attribute) {
     int value = 0;
-    glXGetFBConfigAttrib(display(), config, attribute, &value);
+    if (Display* dpy = display()) {
+        glXGetFBConfigAttrib(dpy, config, attribute, &value);
+    }
     return value;
 }
 
@@ -98,7 +107,12 @@ std::uint8_t byteOf(int value) {
 
 const char* extensionsStringAdapter(DeviceContext) {
     Display* dpy = display();
-    return dpy != nullptr ? glXQueryExtensionsString(dpy, DefaultScreen(dpy)) : nullptr;
+    if (dpy == nullptr) {
+        return nullptr;
+    }
+    const char* extensions = nullptr;
+    driverCall([&] { extensions = glXQueryExtensionsString(dpy, DefaultScreen(dpy)); });
+    return extensions;
 }
 
 // Translates the pixel-format attribute pairs into GLX ones; false on an
@@ -162,7 +176,11 @@ int choosePixelFormatAdapter(DeviceContext, const int* intAttributes, const floa
         return 0;
     }
     int count = 0;
-    GLXFBConfig* chosen = glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes.data(), &count);
+    GLXFBConfig* chosen = nullptr;
+    const int* list = attributes.data();
+    if (!driverCall([&] { chosen = glXChooseFBConfig(dpy, DefaultScreen(dpy), list, &count); })) {
+        return 0;
+    }
     unsigned stored = 0;
     for (int i = 0; i < count && stored < maxFormats && formats != nullptr; ++i) {
         formats[stored++] = indexOfConfig(chosen[i]);
@@ -181,13 +199,19 @@ PFNGLXSWAPINTERVALEXTPROC swapIntervalExt() {
 }
 
 int swapIntervalAdapter(int interval) {
+    if (display() == nullptr) {
+        return 0;
+    }
+    const ServerWait wait;
     Display* dpy = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
     if (dpy == nullptr || drawable == 0 || swapIntervalExt() == nullptr) {
         return 0;
     }
     setLastXError(0);
-    swapIntervalExt()(dpy, drawable, interval);
+    if (!driverCall([&] { swapIntervalExt()(dpy, drawable, interval); })) {
+        return 0;
+    }
     return syncFailed() ? 0 : 1;
 }
 
@@ -195,8 +219,8 @@ int getSwapIntervalAdapter() {
     Display* dpy = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
     unsigned value = 0;
-    if (dpy != nullptr && drawable != 0) {
-        glXQueryDrawable(dpy, drawable, GLX_SWAP_INTERVAL_EXT, &value);
+    if (display() != nullptr && dpy != nullptr && drawable != 0) {
+        driverCall([&] { glXQueryDrawable(dpy, drawable, GLX_SWAP_INTERVAL_EXT, &value); });
     }
     return static_cast<int>(value);
 }
@@ -348,8 +372,13 @@ bool LinuxGLDriver::setPixelFormat(DeviceContext dc, int format, const PixelForm
     if (window == nullptr || config == nullptr || window->pixelFormat != 0) {
         return false;
     }
-    XVisualInfo* visual = glXGetVisualFromFBConfig(display(), config);
-    if (visual == nullptr) {
+    Display* dpy = display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    const ServerWait wait;
+    XVisualInfo* visual = nullptr;
+    if (!driverCall([&] { visual = glXGetVisualFromFBConfig(dpy, config); }) || visual == nullptr) {
         return false;
     }
     destroyXWindow(*window);
@@ -367,48 +396,66 @@ bool LinuxGLDriver::setPixelFormat(DeviceContext dc, int format, const PixelForm
 
 GLContext LinuxGLDriver::createContext(DeviceContext dc) {
     const WindowObject* window = windowOf(dc);
-    if (window == nullptr || window->fbconfig == nullptr) {
+    Display* dpy = display();
+    if (window == nullptr || window->fbconfig == nullptr || dpy == nullptr) {
         return nullptr;
     }
+    const ServerWait wait;
     setLastXError(0);
-    GLXContext context = glXCreateNewContext(display(), window->fbconfig, GLX_RGBA_TYPE, nullptr, True);
+    GLXContext context = nullptr;
+    const GLXFBConfig config = window->fbconfig;
+    if (!driverCall([&] { context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True); })) {
+        return nullptr;
+    }
     if (context != nullptr && syncFailed()) {
-        glXDestroyContext(display(), context);
+        // A lost display took the context's server side along.
+        if (display() != nullptr) {
+            driverCall([&] { glXDestroyContext(dpy, context); });
+        }
         context = nullptr;
     }
     return reinterpret_cast<GLContext>(context);
 }
 
 bool LinuxGLDriver::deleteContext(GLContext context) {
-    if (context == nullptr || display() == nullptr) {
+    Display* dpy = display();
+    if (context == nullptr || dpy == nullptr) {
         return false;
     }
     setLastXError(0);
-    glXDestroyContext(display(), reinterpret_cast<GLXContext>(context));
-    return !syncFailed();
+    const auto glxContext = reinterpret_cast<GLXContext>(context);
+    return driverCall([&] { glXDestroyContext(dpy, glxContext); }) && !syncFailed();
 }
 
 bool LinuxGLDriver::makeCurrent(DeviceContext dc, GLContext context) {
     Display* dpy = display();
     if (dc == nullptr && context == nullptr) {
-        return dpy == nullptr || glXMakeCurrent(dpy, None, nullptr) == True;
+        if (dpy == nullptr) {
+            // Nothing can be current on a display that is gone or was never there.
+            return !displayLost();
+        }
+        Bool made = False;
+        return driverCall([&] { made = glXMakeCurrent(dpy, None, nullptr); }) && made == True;
     }
     const WindowObject* window = windowOf(dc);
-    if (window == nullptr || context == nullptr) {
+    if (window == nullptr || context == nullptr || dpy == nullptr) {
         return false;
     }
     setLastXError(0);
-    const bool made = glXMakeCurrent(dpy, window->xwindow, reinterpret_cast<GLXContext>(context)) == True;
-    return made && !syncFailed();
+    Bool made = False;
+    const ::Window xwindow = window->xwindow;
+    const auto glxContext = reinterpret_cast<GLXContext>(context);
+    return driverCall([&] { made = glXMakeCurrent(dpy, xwindow, glxContext); }) && made == True && !syncFailed();
 }
 
 bool LinuxGLDriver::swapBuffers(DeviceContext dc) {
     const WindowObject* window = windowOf(dc);
-    if (window == nullptr) {
+    Display* dpy = display();
+    if (window == nullptr || dpy == nullptr) {
         return false;
     }
-    glXSwapBuffers(display(), window->xwindow);
-    return true;
+    const ::Window xwindow = window->xwindow;
+    return driverCall([&] { glXSwapBuffers(dpy, xwindow); });
 }
 
 bool LinuxGLDriver::getGammaRamp(DeviceContext dc, GammaRamp& ramp) {
@@ -416,6 +463,7 @@ bool LinuxGLDriver::getGammaRamp(DeviceContext dc, GammaRamp& ramp) {
     if (dc == nullptr || dpy == nullptr) {
         return false;
     }
+    const ServerWait wait;
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
     bool read = false;
     for (int i = 0; resources != nullptr && i < resources->ncrtc && !read; ++i) {
@@ -439,6 +487,7 @@ bool LinuxGLDriver::setGammaRamp(DeviceContext dc, const GammaRamp& ramp) {
     if (dc == nullptr || dpy == nullptr) {
         return false;
     }
+    const ServerWait wait;
     setLastXError(0);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
     bool written = false;

@@ -1,4 +1,5 @@
 #include "os/linux/LinuxSystem.h"
+#include "os/linux/LinuxDisplay.h"
 #include "os/linux/LinuxWindowing.h"
 
 #include <X11/Xlib.h>
@@ -483,6 +484,7 @@ std::vector<DisplayModeRecord> LinuxSystem::displayModes() {
     if (display == nullptr) {
         return modes;
     }
+    const ServerWait wait;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;

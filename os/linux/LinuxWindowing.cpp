@@ -1,11 +1,12 @@
 #include "os/linux/LinuxWindowing.h"
 
+#include "os/linux/LinuxDisplay.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -18,46 +19,12 @@ Windowing& Windowing::instance() {
 
 namespace linux_backend {
 
-namespace {
-
-std::atomic<std::uint32_t> sLastXError{0};
-
-int recordXError(Display*, XErrorEvent* event) {
-    sLastXError.store(event->error_code);
-    return 0;
-}
-
-} // namespace
-
-Display* display() {
-    static Display* const sDisplay = [] {
-        Display* opened = XOpenDisplay(nullptr);
-        if (opened != nullptr) {
-            XSetErrorHandler(recordXError);
-        }
-        return opened;
-    }();
-    return sDisplay;
-}
-
-std::uint32_t lastXError() {
-    return sLastXError.load();
-}
-
-void setLastXError(std::uint32_t code) {
-    sLastXError.store(code);
-}
-
-bool syncFailed() {
-    XSync(display(), False);
-    return lastXError() != 0;
-}
-
 bool createXWindow(WindowObject& window, XVisualInfo* visual) {
     Display* dpy = display();
     if (dpy == nullptr) {
         return false;
     }
+    const ServerWait wait;
     const int screen = DefaultScreen(dpy);
     const ::Window root = RootWindow(dpy, screen);
     setLastXError(0);
@@ -92,8 +59,12 @@ bool createXWindow(WindowObject& window, XVisualInfo* visual) {
 void destroyXWindow(WindowObject& window) {
     Display* dpy = display();
     if (dpy == nullptr) {
+        // The server took the window with the connection.
+        window.xwindow = 0;
+        window.colormap = 0;
         return;
     }
+    const ServerWait wait;
     if (window.xwindow != 0) {
         XDestroyWindow(dpy, window.xwindow);
         window.xwindow = 0;
@@ -189,6 +160,7 @@ bool LinuxWindowing::changeDisplayMode(const DisplayModeRequest& mode) {
     if (dpy == nullptr) {
         return false;
     }
+    const ServerWait wait;
     const int screen = DefaultScreen(dpy);
     // The X screen's depth is fixed; only its size can change.
     if (static_cast<std::uint32_t>(bitsPerPixelOfDepth(dpy, DefaultDepth(dpy, screen))) != mode.bitsPerPixel) {
@@ -225,6 +197,7 @@ void LinuxWindowing::restoreDisplayMode() {
     if (dpy == nullptr || !mModeChanged) {
         return;
     }
+    const ServerWait wait;
     const ::Window root = DefaultRootWindow(dpy);
     XRRScreenConfiguration* config = XRRGetScreenInfo(dpy, root);
     if (config != nullptr) {
@@ -243,6 +216,10 @@ MessageBoxAnswer LinuxWindowing::messageBox(const char* text, const char* captio
 
 void LinuxWindowing::showCursor(bool) {
     // The renderer's windows are never mapped, so the pointer is never hidden.
+}
+
+bool LinuxWindowing::displayLost() {
+    return linux_backend::displayLost();
 }
 
 std::uint32_t LinuxWindowing::currentThreadId() {

@@ -36,16 +36,6 @@ struct WindowObject {
 
 namespace linux_backend {
 
-// The process's connection to the X server, opened on first use and kept;
-// null when no display is reachable. Its error handler records the last
-// error instead of ending the process.
-Display* display();
-std::uint32_t lastXError();
-void setLastXError(std::uint32_t code);
-// Waits for the server and reports whether a request failed since the last
-// error was cleared (setLastXError(0)).
-bool syncFailed();
-
 // Creates the X window of a window object with the given visual (default
 // visual when null) and names it; false when the server refused.
 bool createXWindow(WindowObject& window, XVisualInfo* visual);
@@ -65,6 +55,7 @@ public:
     void restoreDisplayMode() override;
     MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    bool displayLost() override;
     std::uint32_t currentThreadId() override;
 
 private:

@@ -19,6 +19,8 @@ public:
     void restoreDisplayMode() override;
     MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    // A Windows desktop has no connection that could break.
+    bool displayLost() override { return false; }
     std::uint32_t currentThreadId() override;
 };
 

@@ -38,15 +38,38 @@ void GLRenderer::create(const RenderThreadInfo& threadInfo, const RendererSettin
 
 void GLRenderer::create(const RenderThreadInfo& threadInfo, const RendererSettings& settings,
                         os::Windowing& windowing, os::GLDriver& driver) {
+    // A constructor that throws has installed nothing, so a renderer installed
+    // before stays where it is.
+    auto* renderer = new GLRenderer(threadInfo, settings, windowing, driver);
+    installInstance(renderer);
+    const auto releaseFailed = [renderer] {
+        // A failing window creation has already shut the renderer down and
+        // released it; any other failure leaves it installed.
+        if (getInstance() != nullptr) {
+            renderer->undoFailedInitialization();
+            deleteSingleton();
+        }
+    };
     try {
-        auto* renderer = new GLRenderer(threadInfo, settings, windowing, driver);
-        installInstance(renderer);
-        // From here the singleton owns the renderer. A failing window creation
-        // shuts the renderer down, which releases it: nothing below may touch
-        // it once initialize() has thrown.
+        // From here the singleton owns the renderer.
         renderer->initialize();
+        // Steps that do not wait on the display server (OpenGL queries on a
+        // software driver) succeed after it is gone, but the device is not there.
+        if (windowing.displayLost()) {
+            throw RenderException("The display connection was lost");
+        }
+    } catch (const RenderException&) {
+        releaseFailed();
+        throw;
+    } catch (const ::core::Exception& exception) {
+        releaseFailed();
+        // Whatever step noticed it first, a lost display is the cause.
+        if (windowing.displayLost()) {
+            throw RenderException("The display connection was lost (%s)", exception.getMessage().c_str());
+        }
+        throw;
     } catch (...) {
-        deleteSingleton();
+        releaseFailed();
         throw;
     }
 }
@@ -255,9 +278,10 @@ void GLRenderer::releaseDevice() {
     // bound geometry (with the bound-geometry counter), then the state set's
     // textures and the state set itself.
 
-    if (mSettings.mFullscreen) {
+    if (mSettings.mFullscreen && mDisplayModeChanged) {
         mWindowing.restoreDisplayMode();
         mWindowing.showCursor(true);
+        mDisplayModeChanged = false;
     }
     if (mCurrentContext != nullptr && mCurrentContext != mMainContext) {
         mCurrentContext->makeNotCurrent();
@@ -269,6 +293,23 @@ void GLRenderer::releaseDevice() {
     }
     destroyWindow();
     log.warning("OpenGL Renderer shut down completed");
+}
+
+void GLRenderer::undoFailedInitialization() {
+    // A failed creation must not leave its window class registered (the next
+    // creation could not register it) nor the display in a changed mode.
+    logging::Logger& log = logging::engineLog();
+    try {
+        releaseDevice();
+    } catch (const ::core::Exception& exception) {
+        log.error(exception, "Unable to release the failed renderer's device");
+        try {
+            // The context step may have thrown before the window went.
+            destroyWindow();
+        } catch (const ::core::Exception& again) {
+            log.error(again, "Unable to release the failed renderer's window");
+        }
+    }
 }
 
 void GLRenderer::reinitialize() {

@@ -20,7 +20,9 @@ public:
     const ::core::Type& getType() const override { return sType; }
 
     // Creates the renderer, installs it as the singleton and initialises it.
-    // On any failure the singleton is released and the exception rethrown.
+    // On any failure the renderer's window, class and display mode are
+    // released with the singleton and the exception rethrown; a renderer
+    // installed before stays when construction itself fails.
     static void create(const RenderThreadInfo& threadInfo, const RendererSettings& settings);
     // The same on the given operating-system layer.
     static void create(const RenderThreadInfo& threadInfo, const RendererSettings& settings,
@@ -62,6 +64,8 @@ protected:
     void buildCaps(std::int32_t lightCount);
     // Shutdown without the release of the singleton.
     void releaseDevice();
+    // Releases what a failed initialize() left behind, logging what fails.
+    void undoFailedInitialization();
     void createWindow();
     void destroyWindow();
 
@@ -79,6 +83,9 @@ private:
     std::int32_t mClearStencil = 0;
     float mDefaultAnisotropy = 1.0f;
     const char* mWindowClassName;
+    // Set once the display mode was switched for fullscreen, so only a changed
+    // mode is restored.
+    bool mDisplayModeChanged = false;
 };
 
 } // namespace norvo::renderer::gl

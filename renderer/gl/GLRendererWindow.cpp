@@ -28,7 +28,8 @@ void GLRenderer::createWindow() {
             mSettings.mViewport.mWidth, mSettings.mViewport.mHeight,
             static_cast<std::uint32_t>(mSettings.mRedBits + mSettings.mGreenBits + mSettings.mBlueBits +
                                        mSettings.mAlphaBits)};
-        if (!mWindowing.changeDisplayMode(mode)) {
+        mDisplayModeChanged = mWindowing.changeDisplayMode(mode);
+        if (!mDisplayModeChanged) {
             const os::MessageBoxAnswer answer =
                 mWindowing.messageBox("The requested fullscreen mode is not supported.\nUse windowed mode instead?",
                                       kCaption, os::kMessageBoxYesNo | os::kMessageBoxIconExclamation);

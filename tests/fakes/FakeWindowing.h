@@ -46,6 +46,7 @@ public:
     void restoreDisplayMode() override;
     os::MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    bool displayLost() override { return mDisplayLost; }
     std::uint32_t currentThreadId() override { return mThreadId; }
 
     // The record of a window handle, or null.
@@ -65,6 +66,7 @@ public:
     // Frame added by adjustWindowRect to windows with a caption (overlapped style).
     os::WindowRect mFrame{-8, -31, 8, 8};
     std::uint32_t mThreadId = 4242;
+    bool mDisplayLost = false;
 
     // What was asked.
     std::vector<ClassRecord> mRegistrations;   // successful ones

@@ -232,6 +232,115 @@ TEST_F(GLRendererTest, WithoutMultitextureInitialisationFailsAndLeavesNoRenderer
     EXPECT_EQ(Renderer::getInstance(), nullptr);
 }
 
+// Every way creation can fail after the window class was registered: the
+// class goes again, a changed display mode is restored, no window or context
+// stays alive, and the next creation succeeds.
+TEST_F(GLRendererTest, FailedCreationReleasesClassWindowAndDisplayMode) {
+    using Answer = norvo::os::MessageBoxAnswer;
+    struct Case {
+        const char* name;
+        bool fullscreen;
+        bool acceptMode;
+        Answer answer;
+        bool failPixelFormat;
+        bool failContext;
+        bool noMultitexture;
+        const char* message;
+        int restores;
+    };
+    const Case cases[] = {
+        {"fullscreen declined", true, false, Answer::No, false, false, false, "Renderer creation aborted by user", 0},
+        {"pixel format fails", false, true, Answer::Yes, true, false, false,
+         "Pixel format creation failed. GLRenderContext could not be creaated!", 0},
+        {"context fails", false, true, Answer::Yes, false, true, false, "Unable to create GL Rendering Context", 0},
+        {"context fails in fullscreen", true, true, Answer::Yes, false, true, false,
+         "Unable to create GL Rendering Context", 1},
+        {"no multitexture", false, true, Answer::Yes, false, false, true, "GL_ARB_multitexture", 0},
+        {"no multitexture in fullscreen", true, true, Answer::Yes, false, false, true, "GL_ARB_multitexture", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        norvo::testing::FakeDevice fresh;
+        RendererSettings failing = settings;
+        failing.mFullscreen = c.fullscreen;
+        fresh.windowing.mAcceptDisplayMode = c.acceptMode;
+        fresh.windowing.mAnswers = {c.answer};
+        fresh.driver.mFailSetPixelFormat = c.failPixelFormat;
+        fresh.driver.mFailCreateContext = c.failContext;
+        const auto version = fresh.gl.mVersion;
+        const auto extensions = fresh.gl.mExtensions;
+        if (c.noMultitexture) {
+            fresh.gl.mVersion = "1.1";
+            fresh.gl.mExtensions = "GL_EXT_texture_compression_s3tc ";
+        }
+        try {
+            GLRenderer::create(threadInfo, failing, fresh.windowing, fresh.driver);
+            ADD_FAILURE() << "created";
+        } catch (const ::core::Exception& exception) {
+            EXPECT_EQ(exception.getMessage(), c.message);
+        }
+        EXPECT_EQ(Renderer::getInstance(), nullptr);
+        EXPECT_FALSE(fresh.windowing.isRegistered("GLRenderer"));
+        EXPECT_TRUE(fresh.windowing.windowsOf("GLRenderer").empty());
+        EXPECT_TRUE(fresh.driver.mLiveContexts.empty());
+        EXPECT_EQ(fresh.driver.mOutstandingDCs, 0);
+        EXPECT_EQ(fresh.windowing.mDisplayModeRestores, c.restores);
+
+        fresh.windowing.mAcceptDisplayMode = true;
+        fresh.driver.mFailSetPixelFormat = false;
+        fresh.driver.mFailCreateContext = false;
+        fresh.gl.mVersion = version;
+        fresh.gl.mExtensions = extensions;
+        GLRenderer::create(threadInfo, settings, fresh.windowing, fresh.driver);
+        ASSERT_NE(Renderer::getInstance(), nullptr);
+        EXPECT_EQ(fresh.windowing.windowsOf("GLRenderer").size(), 1u);
+        Renderer::getInstance()->shutdown();
+    }
+}
+
+TEST_F(GLRendererTest, LostDisplayFailsCreationWithARenderException) {
+    struct Case {
+        const char* name;
+        bool failContext;
+        const char* message;
+    };
+    // Lost after every step reported success, and lost under the context.
+    const Case cases[] = {
+        {"every step succeeded", false, "The display connection was lost"},
+        {"context failed", true, "The display connection was lost (Unable to create GL Rendering Context)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        norvo::testing::FakeDevice fresh;
+        fresh.windowing.mDisplayLost = true;
+        fresh.driver.mFailCreateContext = c.failContext;
+        try {
+            GLRenderer::create(threadInfo, settings, fresh.windowing, fresh.driver);
+            ADD_FAILURE() << "created";
+        } catch (const norvo::renderer::RenderException& exception) {
+            EXPECT_EQ(exception.getMessage(), c.message);
+        }
+        EXPECT_EQ(Renderer::getInstance(), nullptr);
+        EXPECT_FALSE(fresh.windowing.isRegistered("GLRenderer"));
+        EXPECT_TRUE(fresh.driver.mLiveContexts.empty());
+    }
+}
+
+TEST_F(GLRendererTest, FailedConstructionKeepsTheInstalledRenderer) {
+    GLRenderer& first = create();
+    norvo::testing::FakeDevice second;
+    second.driver.mLibraryPresent = false;
+    try {
+        GLRenderer::create(threadInfo, settings, second.windowing, second.driver);
+        FAIL() << "created";
+    } catch (const norvo::renderer::RenderException& exception) {
+        EXPECT_EQ(exception.getMessage(), "Unable to load the system OpenGL library");
+    }
+    EXPECT_EQ(Renderer::getInstance(), &first);
+    EXPECT_EQ(first.getRefCount(), 1);
+    EXPECT_TRUE(device.windowing.isRegistered("GLRenderer"));
+}
+
 TEST_F(GLRendererTest, SetupLogsEveryStepAtItsLevel) {
     device.gl.mVersion = "2.1";
     norvo::testing::LogCapture log;
