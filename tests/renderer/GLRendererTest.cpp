@@ -334,7 +334,7 @@ TEST_F(GLRendererTest, FailedConstructionKeepsTheInstalledRenderer) {
         GLRenderer::create(threadInfo, settings, second.windowing, second.driver);
         FAIL() << "created";
     } catch (const norvo::renderer::RenderException& exception) {
-        EXPECT_EQ(exception.getMessage(), "Unable to load the system OpenGL library");
+        EXPECT_EQ(exception.getMessage(), "Unable to load opengl32.dll: The specified module could not be found.");
     }
     EXPECT_EQ(Renderer::getInstance(), &first);
     EXPECT_EQ(first.getRefCount(), 1);
