@@ -20,9 +20,14 @@ public:
         Record record;
         record.mInfo.mOffset = offset;
         record.mDepth = static_cast<std::int32_t>(mOpen.size());
-        mOpen.reserve(mOpen.size() + 1);
-        mResult.mRecords.push_back(record);
-        mOpen.push_back(mResult.mRecords.size() - 1);
+        // Either both lists grow or neither: recordLeft must find its record.
+        mOpen.push_back(mResult.mRecords.size());
+        try {
+            mResult.mRecords.push_back(record);
+        } catch (...) {
+            mOpen.pop_back();
+            throw;
+        }
     }
 
     void typeNameRead(std::string_view name) override {
@@ -107,7 +112,7 @@ WalkResult walkStream(stream::Stream& stream, const ReadOptions& options) {
         result.mTopLevel.push_back({first, {}});
 
         const Record& top = result.mRecords[first];
-        if (top.mInfo.mEnd < 0 || !stream.seek(top.mInfo.mEnd, stream::Stream::ORIGIN_START)) {
+        if (top.mInfo.mEnd <= top.mInfo.mOffset || !stream.seek(top.mInfo.mEnd, stream::Stream::ORIGIN_START)) {
             result.mStoppedAt = top.mInfo.mOffset;
             break;
         }
