@@ -16,11 +16,15 @@ endif()
 set(failures 0)
 set(runs 0)
 function(run_tool expected_statuses)
-  execute_process(COMMAND ${emulator} ${TOOL} ${ARGN}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # Into files, not pipes: a wineserver that the first run starts inherits
+  # the run's output and would keep a pipe open for seconds after it ended.
+  execute_process(COMMAND ${emulator} ${TOOL} ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_FILE ${WORK}/stdout.txt ERROR_FILE ${WORK}/stderr.txt)
   math(EXPR count "${runs} + 1")
   set(runs ${count} PARENT_SCOPE)
   if(NOT status IN_LIST expected_statuses)
+    file(READ ${WORK}/stdout.txt out)
+    file(READ ${WORK}/stderr.txt err)
     message(SEND_ERROR "norvo-stream ${ARGN}: status '${status}' (expected one of ${expected_statuses})\n${out}${err}")
     math(EXPR count "${failures} + 1")
     set(failures ${count} PARENT_SCOPE)

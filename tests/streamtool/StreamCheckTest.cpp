@@ -8,9 +8,9 @@
 #include "core/Logger.h"
 #include "streamtool/StreamCommands.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,9 +102,10 @@ TEST_F(StreamCheckTest, ReportsEachKindOfProblemWithItsOffsetAndStatus) {
 TEST_F(StreamCheckTest, AHeaderTheFileCannotHoldStopsTheWalk) {
     const ToolRun run = checkBytes(Bytes().add(namedRecord()).tag("OCNT").le32(0).le32(2).le32(1000).str("x").vec());
     ASSERT_EQ(run.mLines.size(), 3u);
-    EXPECT_THAT(run.mLines[0], ::testing::MatchesRegex("0000003B  failed: norvo::stream::IOException: Error "
-                                                       "deserializing object \\[Serializer@ *[0-9A-F]+\\]: OCNT "
-                                                       "data length"));
+    // GoogleTest's own regular expressions on Windows have no bracket expressions.
+    EXPECT_EQ(std::regex_replace(run.mLines[0], std::regex("@ *[0-9A-F]{1,16}\\]"), "@ADDRESS]"),
+              "0000003B  failed: norvo::stream::IOException: Error deserializing object [Serializer@ADDRESS]: OCNT "
+              "data length");
     EXPECT_EQ(run.mLines[1], "0000003B  stopped: the 21 bytes from here on cannot be walked");
     EXPECT_EQ(run.mLines[2],
               "2 top-level records, 2 records: 1 failed, 0 skipped, 0 unresolved, 0 offset mismatches, not walked to "
