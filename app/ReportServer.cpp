@@ -1,5 +1,7 @@
 #include "app/ReportServer.h"
 
+#include "core/Escape.h"
+
 #include <cctype>
 
 #ifndef NORVO_DEFAULT_REPORT_URL
@@ -22,16 +24,30 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// DNS limits: labels of 1 to 63 characters, at most 253 characters in all.
+constexpr std::size_t kMaxLabelLength = 63;
+constexpr std::size_t kMaxHostLength = 253;
+
 bool isHostName(std::string_view host) {
-    if (host.empty() || host.front() == '.' || host.front() == '-' || host.back() == '.' || host.back() == '-') {
+    if (host.empty() || host.size() > kMaxHostLength || host.front() == '-' || host.back() == '-') {
         return false;
     }
+    std::size_t labelLength = 0;
     for (const char c : host) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-') {
+        if (c == '.') {
+            if (labelLength == 0) {
+                return false;
+            }
+            labelLength = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-') {
+            if (++labelLength > kMaxLabelLength) {
+                return false;
+            }
+        } else {
             return false;
         }
     }
-    return true;
+    return labelLength > 0;
 }
 
 bool isIpv6Literal(std::string_view host) {
@@ -92,8 +108,8 @@ std::string reportBaseUrl(const char* overrideValue, logging::Logger& log) {
         return defaultReportBaseUrl();
     }
     if (!isValidReportBaseUrl(overrideValue)) {
-        log.error("NORVO_REPORT_URL '%s' is not http(s) with a host and no path; using '%s'", overrideValue,
-                  defaultReportBaseUrl());
+        log.error("NORVO_REPORT_URL '%s' is not http(s) with a host and no path; using '%s'",
+                  core::escapeControls(overrideValue).c_str(), defaultReportBaseUrl());
         return defaultReportBaseUrl();
     }
     return overrideValue;

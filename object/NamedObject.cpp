@@ -1,5 +1,6 @@
 #include "object/NamedObject.h"
 
+#include "core/Escape.h"
 #include "object/IOException.h"
 #include "object/ObjectFactory.h"
 #include "object/Stream.h"
@@ -32,10 +33,10 @@ void NamedObject::checkSerialize(bool ok, const char* label) const {
         return;
     }
     if (label == nullptr) {
-        throw stream::IOException("Error serializing object [%s:%s@%8X]", mName.c_str(), getType().getName(),
+        throw stream::IOException("Error serializing object [%s:%s@%8X]", ::core::escapeControls(mName).c_str(), getType().getName(),
                                   streamAddress(this));
     }
-    throw stream::IOException("Error serializing object [%s:%s@%8X]: %s", mName.c_str(), getType().getName(),
+    throw stream::IOException("Error serializing object [%s:%s@%8X]: %s", ::core::escapeControls(mName).c_str(), getType().getName(),
                               streamAddress(this), label);
 }
 
@@ -44,10 +45,10 @@ void NamedObject::checkDeserialize(bool ok, const char* label) const {
         return;
     }
     if (label == nullptr) {
-        throw stream::IOException("Error deserializing object [%s:%s@%8X]", mName.c_str(), getType().getName(),
+        throw stream::IOException("Error deserializing object [%s:%s@%8X]", ::core::escapeControls(mName).c_str(), getType().getName(),
                                   streamAddress(this));
     }
-    throw stream::IOException("Error deserializing object [%s:%s@%8X]: %s", mName.c_str(), getType().getName(),
+    throw stream::IOException("Error deserializing object [%s:%s@%8X]: %s", ::core::escapeControls(mName).c_str(), getType().getName(),
                               streamAddress(this), label);
 }
 

@@ -1,5 +1,6 @@
 #include "object/Object.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "object/ObjectFactory.h"
 #include "object/Stream.h"
@@ -55,7 +56,9 @@ void Object::readTypeName(stream::Stream& stream) {
     name[length] = '\0';
     const char* own = getType().getName();
     if (std::string_view(name, static_cast<std::size_t>(length)) != std::string_view(own)) {
-        throw ::core::IllegalArgumentException("Invalid type read (expected '%s', found '%s'", own, name);
+        throw ::core::IllegalArgumentException(
+            "Invalid type read (expected '%s', found '%s'", own,
+            ::core::escapeControls(std::string_view(name, static_cast<std::size_t>(length))).c_str());
     }
 }
 

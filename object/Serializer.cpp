@@ -1,5 +1,6 @@
 #include "object/Serializer.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Logger.h"
 #include "object/IOException.h"
@@ -44,8 +45,8 @@ Serializer::~Serializer() {
     // Newest first: an object refers only to objects that were complete
     // before it (its children, earlier records), which are then still held
     // here, so no release starts a chain of destructors through a long list.
-    while (!mCreatedObjects.empty()) {
-        mCreatedObjects.pop_back();
+    while (!mHeldObjects.empty()) {
+        mHeldObjects.pop_back();
     }
 }
 
@@ -119,19 +120,34 @@ void Serializer::mergeReadObjects() {
 }
 
 void Serializer::enterReadObject(std::int32_t id, Serializable* object) {
-    mReadObjects.emplace(static_cast<std::uint32_t>(id), object);
+    const auto key = static_cast<std::uint32_t>(id);
+    mReadObjects.emplace(key, object);
     if (mReadObjectsMerged) {
         mWrittenObjects.emplace(object, id);
     }
+    // Ids are compared unsigned, as the read map does; a later shared object
+    // must not take an id a back-reference of this stream already means.
+    if (key >= static_cast<std::uint32_t>(mNextId)) {
+        mNextId = static_cast<std::int32_t>(key + 1);
+    }
 }
 
-void Serializer::keepCreated(Object* object) {
+void Serializer::hold(Object* object) {
     if (object != nullptr) {
-        mCreatedObjects.emplace_back(object);
+        mHeldObjects.emplace_back(object);
     }
 }
 
 void writeObject(Serializer& serializer, const Serializable* object, stream::Stream& stream, bool share) {
+    // Every class writes its SUID first, which the headers of the older
+    // formats say is not there: such a stream could not be read back.
+    if (serializer.mFormatVersion <= kFormatVersion1001) {
+        const auto& version = serializer.mFormatVersion.mBytes;
+        throw stream::IOException("Object stream format version %u.%u.%u.%u can only be read. Object stream write "
+                                  "aborted",
+                                  static_cast<unsigned int>(version[0]), static_cast<unsigned int>(version[1]),
+                                  static_cast<unsigned int>(version[2]), static_cast<unsigned int>(version[3]));
+    }
     serializer.mergeReadObjects();
     if (object != nullptr) {
         auto it = serializer.mWrittenObjects.find(object);
@@ -146,7 +162,11 @@ void writeObject(Serializer& serializer, const Serializable* object, stream::Str
 
     std::int32_t id = -1;
     if (share && object != nullptr) {
-        id = serializer.mNextId++;
+        // -1 means unshared: once the ids below it are taken (a stream read
+        // may have used them), no shared object can be written any more.
+        serializer.checkWrite(serializer.mNextId != -1, "ObjectID");
+        id = serializer.mNextId;
+        serializer.mNextId = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1);
         serializer.mWrittenObjects[object] = id;
     }
     serializer.checkWrite(stream.write(kObjectTag, 1, 4) == 4, "OCNT");
@@ -233,7 +253,8 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
     }
 
     char text[5] = {tag[0], tag[1], tag[2], tag[3], '\0'};
-    throw ::core::UnsupportedOperationException("Unknown stream signature '%s'", text);
+    throw ::core::UnsupportedOperationException("Unknown stream signature '%s'",
+                                                ::core::escapeControls(std::string_view(text, 4)).c_str());
 }
 
 Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializable* existing,
@@ -284,9 +305,11 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
     name[size] = '\0';
     const std::string_view typeName(name, size);
     watch.typeName(typeName);
+    // The name as log lines and messages show it: stream text, escaped.
+    const std::string shownName = ::core::escapeControls(typeName);
 
     if (hasSerialUID && serialUID == 0) {
-        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", name);
+        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", shownName.c_str());
     }
 
     Serializable* instance = existing;
@@ -295,7 +318,8 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
         created = createInstance(typeName);
         if (created == nullptr) {
             logging::engineLog().warning(
-                "Unable to create object instance for type name '%s'. Skipping object stream read.", name);
+                "Unable to create object instance for type name '%s'. Skipping object stream read.",
+                shownName.c_str());
             checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
             watch.finish(RecordOutcome::SKIPPED, nullptr, end);
             return nullptr;
@@ -308,11 +332,22 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             delete created;
         }
         throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
-                                               expected.getName(), name);
+                                               expected.getName(), shownName.c_str());
     }
 
+    // What this read holds once the body is read: the object it created, or
+    // an existing instance it enters in the maps, so that a back-reference
+    // stays valid when the caller drops it. An uncounted existing instance
+    // (a member, a local) is not held: a reference would destroy it.
+    Object* held = created;
     if (id != -1) {
         enterReadObject(id, instance);
+        if (held == nullptr) {
+            auto* object = dynamic_cast<Object*>(instance);
+            if (object != nullptr && object->getRefCount() > 0) {
+                held = object;
+            }
+        }
     }
 
     try {
@@ -324,17 +359,17 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             instance->deserializeLegacy(stream, *this);
         }
     } catch (...) {
-        keepCreated(created);
+        hold(held);
         throw;
     }
-    keepCreated(created);
+    hold(held);
 
     const std::int64_t position = stream.tell();
     if (position != end) {
         logging::engineLog().warning(
             "Stream offset mismatch for object type '%s' (expected %8X, found %8X). Forcing stream position "
             "adjustment.",
-            name, static_cast<unsigned int>(end), static_cast<unsigned int>(position));
+            shownName.c_str(), static_cast<unsigned int>(end), static_cast<unsigned int>(position));
         if (position > end) {
             // Seeking back lets later fields read these bytes again; bounded
             // by the stream's size so nested records cannot multiply the work.

@@ -42,7 +42,7 @@ public:
     explicit Serializer(FormatVersion version = kCurrentFormatVersion);
     Serializer(const Serializer&) = delete;
     Serializer& operator=(const Serializer&) = delete;
-    // Releases the objects its reads created (see mCreatedObjects).
+    // Releases the objects its reads hold (see mHeldObjects).
     ~Serializer() override;
 
     // A serializer that can create every class registered with
@@ -57,11 +57,14 @@ public:
     Object* createInstance(std::string_view typeName) const;
 
     // The format of the stream: current for a new one, or what the caller
-    // knows of an existing one (the format has no header to tell).
+    // knows of an existing one (the format has no header to tell). Formats
+    // up to 1.0.0.1 are read only: writeObject refuses them.
     FormatVersion getFormatVersion() const { return mFormatVersion; }
     void setFormatVersion(FormatVersion version) { mFormatVersion = version; }
 
     std::int32_t getRecordCount() const { return mRecordCount; }
+    // The id the next shared object gets: above every id written or read
+    // (compared unsigned); -1 once none is left.
     std::int32_t getNextId() const { return mNextId; }
     // The object read under that id, or none.
     Serializable* getReadObject(std::int32_t id) const;
@@ -94,7 +97,7 @@ private:
     // first write, so a stream that is only read keeps one map per object.
     void mergeReadObjects();
     void enterReadObject(std::int32_t id, Serializable* object);
-    void keepCreated(Object* object);
+    void hold(Object* object);
     Serializable* readRecordBody(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
                                  RecordWatch& watch);
 
@@ -112,11 +115,12 @@ private:
     mutable std::map<std::string, const std::deque<ObjectFactory>*, std::less<>> mFactoryIndex;
     mutable bool mFactoryIndexValid = false;
     bool mReadObjectsMerged = false;
-    // One reference to every object a read created, taken once its body has
+    // One reference to every object a read created and to every counted
+    // existing instance a read entered in the maps, taken once its body has
     // been read (or has failed), so that the maps never hold a destroyed
     // object and a failed read leaks nothing.
     // (A deque: growing it never holds two copies of the references.)
-    std::deque<::core::SmartPtr<Object>> mCreatedObjects;
+    std::deque<::core::SmartPtr<Object>> mHeldObjects;
     std::int32_t mDepth = 0;
     std::int32_t mMaxDepth = kDefaultMaxDepth;
     // Bytes that realignments moved backwards, which the reads then see again.

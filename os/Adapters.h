@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace norvo::os {
 
@@ -40,6 +41,11 @@ public:
 
     // Total local video memory of the device that drives the monitor, in bytes.
     virtual bool measureLocalVideoMemory(MonitorHandle monitor, std::uint32_t& bytes) = 0;
+
+    // One text per system library the two calls above need and cannot have,
+    // naming it; empty when nothing is missing. A backend that loads nothing
+    // at run time has none.
+    virtual std::vector<std::string> libraryErrors() { return {}; }
 
     // The build's backend.
     static Adapters& instance();

@@ -86,6 +86,8 @@ public:
 
     // Loads the system OpenGL library, kept for the process; true when loaded.
     virtual bool loadLibrary() = 0;
+    // Why loadLibrary failed, naming the library; empty while it is loaded.
+    virtual std::string libraryError() = 0;
     // An OpenGL 1.1 entry point exported by that library, or null.
     virtual void* coreProcAddress(const char* name) = 0;
     // An extension entry point for the current context, or null.

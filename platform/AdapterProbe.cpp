@@ -2,7 +2,10 @@
 
 namespace norvo::platform {
 
-void probeGraphicsAdapters(os::Adapters& adapters, PlatformInfo& info) {
+void probeGraphicsAdapters(os::Adapters& adapters, PlatformInfo& info, logging::Logger& log) {
+    for (const std::string& error : adapters.libraryErrors()) {
+        log.error("%s", error.c_str());
+    }
     const std::unique_ptr<os::AdapterList> list = adapters.enumerate();
     if (!list) {
         return;

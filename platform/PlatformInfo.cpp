@@ -1,5 +1,6 @@
 #include "platform/PlatformInfo.h"
 
+#include "core/Escape.h"
 #include "platform/AdapterProbe.h"
 #include "platform/MachineRegistry.h"
 #include "platform/WindowsNaming.h"
@@ -62,7 +63,7 @@ const PlatformInfo& PlatformInfo::instance() {
 }
 
 void PlatformInfo::probe(os::System& system, os::Adapters& adapters, logging::Logger& log) {
-    probeGraphicsAdapters(adapters, *this);
+    probeGraphicsAdapters(adapters, *this, log);
 
     std::uint64_t total = 0;
     std::uint64_t available = 0;
@@ -151,14 +152,16 @@ void PlatformInfo::probeOsName(os::System& system) {
 
 void PlatformInfo::writeSummary(logging::Logger& log) const {
     log.info("%s %s(%s)", platformName(mPlatform), (mPlatform & os::PLATFORM_SIMULATOR) != 0 ? "Simulator " : "",
-             mMachineId.c_str());
+             core::escapeControls(mMachineId).c_str());
     log.info("%d processors @%dMHz", mProcessorCount, static_cast<int>(mProcessorSpeed));
-    log.info("Processor name: %s Vendor Id: %#06x", mProcessorName.c_str(), mProcessorVendorId);
+    log.info("Processor name: %s Vendor Id: %#06x", core::escapeControls(mProcessorName).c_str(),
+             mProcessorVendorId);
     log.info("%uMB RAM (%uMB free)", static_cast<unsigned>(mTotalMemory >> 20),
              static_cast<unsigned>(mFreeMemory >> 20));
     log.info("%uMB VRAM", static_cast<unsigned>(mVideoMemory >> 20));
     log.info("GPU Vendor: %#06x , Device: %#06x", mGpuVendorId, mGpuDeviceId);
-    log.info("Platform Version: %s, language:%s", mOsVersion.c_str(), mLanguage.c_str());
+    log.info("Platform Version: %s, language:%s", core::escapeControls(mOsVersion).c_str(),
+             core::escapeControls(mLanguage).c_str());
 }
 
 } // namespace norvo::platform

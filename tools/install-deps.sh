@@ -19,6 +19,8 @@ packages=(
   clang clang-14 libclang-rt-14-dev
   # the PCI id database the adapter probe names devices from
   pciutils hwdata
+  # a digit-grouping locale (de_DE.UTF-8, generated below) for the report URL tests
+  locales
 )
 
 log() { printf 'install-deps: %s\n' "$*"; }
@@ -44,18 +46,43 @@ for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
 
+# The locales the tests switch to; generated only when missing.
+test_locales=(de_DE.UTF-8)
+
+has_locale() { # de_DE.UTF-8 is listed as de_DE.utf8
+  local wanted=${1/UTF-8/utf8}
+  locale -a 2>/dev/null | grep -qixF -e "$1" -e "$wanted"
+}
+
+as_root=()
+need_root() {
+  if ((EUID == 0)); then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    fail "$1 and not root; rerun as root"
+  fi
+}
+
+generate_locales() {
+  local name
+  for name in "${test_locales[@]}"; do
+    has_locale "$name" && continue
+    need_root "locale $name is missing"
+    log "generating locale $name"
+    "${as_root[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name" || fail "localedef $name failed"
+    has_locale "$name" || fail "locale $name still missing"
+  done
+}
+
 if ((${#missing[@]} == 0)); then
   log "all ${#packages[@]} packages are installed"
+  generate_locales
   exit 0
 fi
 
-if ((EUID == 0)); then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  fail "missing packages (${missing[*]}) and not root; rerun as root"
-fi
+need_root "missing packages (${missing[*]})"
 
 log "installing ${#missing[@]} missing package(s): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
@@ -68,3 +95,4 @@ for package in "${missing[@]}"; do
 done
 ((${#still[@]} == 0)) || fail "still not installed: ${still[*]}"
 log "installed: ${missing[*]}"
+generate_locales

@@ -146,20 +146,27 @@ linux_build() {
   run_ctest "$preset"
 }
 
-# The .exe files must import no MinGW runtime DLL, so they run on a bare Windows.
+# The .exe files may import only DLLs that every Windows has: no MinGW runtime
+# DLL, and none of the optional system libraries (d3d9, ddraw, opengl32, ...),
+# which the program loads at run time so that it starts without them.
+allowed_dlls='kernel32 user32 gdi32 advapi32 shell32 ole32 msvcrt'
 check_static_exes() {
-  local exe imports bad=0 count=0
+  local exe imports dll bad=0 count=0
   while IFS= read -r -d '' exe; do
     count=$((count + 1))
     imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-    if grep -Eiq '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$imports"; then
-      echo "$exe imports a MinGW runtime DLL:" >&2
-      printf '%s\n' "$imports" >&2
-      bad=1
-    fi
+    [[ -n "$imports" ]] || { echo "$exe: objdump shows no imported DLL" >&2; bad=1; continue; }
+    while IFS= read -r dll; do
+      dll=${dll,,}
+      if [[ " $allowed_dlls " != *" ${dll%.dll} "* ]]; then
+        echo "$exe imports $dll, which is not on every Windows (allowed: $allowed_dlls)" >&2
+        bad=1
+      fi
+    done <<<"$imports"
   done < <(find build/windows -name '*.exe' -not -path '*/CMakeFiles/*' -print0)
+  ((count > 0)) || { echo "no .exe file found in build/windows" >&2; return 1; }
   ((bad == 0)) || return 1
-  echo "$count .exe file(s), none imports libstdc++, libgcc or libwinpthread"
+  echo "$count .exe file(s), each importing only: $allowed_dlls"
 }
 
 # One Wine prefix for this run, initialised once, removed on exit.

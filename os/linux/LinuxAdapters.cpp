@@ -92,14 +92,36 @@ bool hasConnectedMonitor(const std::string& drm, unsigned card) {
 }
 
 std::string driverName(const std::string& device) {
-    char target[4096];
-    const ssize_t length = readlink((device + "/driver").c_str(), target, sizeof target - 1);
-    if (length <= 0) {
-        return {};
-    }
-    const std::string link(target, static_cast<std::size_t>(length));
+    const std::string link = readSymlink(device + "/driver");
     const auto slash = link.rfind('/');
     return slash == std::string::npos ? link : link.substr(slash + 1);
+}
+
+// Real pci.ids lines are well under 200 characters.
+constexpr std::size_t kMaxPciIdsLine = 1024;
+
+// The next line of at most maxLength characters; a longer line is consumed
+// whole and comes back empty (so it is skipped), never stored.
+bool boundedLine(std::istream& input, std::string& line, std::size_t maxLength) {
+    line.clear();
+    std::istream::int_type c = 0;
+    bool tooLong = false;
+    bool any = false;
+    while ((c = input.get()) != std::istream::traits_type::eof()) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() < maxLength) {
+            line += static_cast<char>(c);
+        } else {
+            tooLong = true;
+        }
+    }
+    if (tooLong) {
+        line.clear();
+    }
+    return any;
 }
 
 MonitorHandle monitorOfCard(unsigned card) {
@@ -171,7 +193,7 @@ bool pciDescription(const std::string& pciIdsPath, std::uint32_t vendor, std::ui
     std::string line;
     // Vendors start a line, their devices follow after one tab, and
     // subsystems after two; the device classes come after all vendors.
-    while (std::getline(database, line)) {
+    while (boundedLine(database, line, kMaxPciIdsLine)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }

@@ -209,11 +209,34 @@ std::uint16_t sample(const std::uint16_t* ramp, int size, int index, int targetS
 
 } // namespace
 
+bool rampFromCrtcGamma(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue, int size,
+                       GammaRamp& ramp) {
+    if (size <= 0 || red == nullptr || green == nullptr || blue == nullptr) {
+        return false;
+    }
+    for (int entry = 0; entry < 256; ++entry) {
+        ramp.red[entry] = sample(red, size, entry, 256);
+        ramp.green[entry] = sample(green, size, entry, 256);
+        ramp.blue[entry] = sample(blue, size, entry, 256);
+    }
+    return true;
+}
+
 bool LinuxGLDriver::loadLibrary() {
     if (mLibrary == nullptr) {
         mLibrary = dlopen(kLibraryName, RTLD_NOW | RTLD_GLOBAL);
+        if (mLibrary == nullptr) {
+            const char* reason = dlerror();
+            mLibraryError = std::string("Unable to load ") + kLibraryName + ": " + (reason != nullptr ? reason : "");
+        } else {
+            mLibraryError.clear();
+        }
     }
     return mLibrary != nullptr;
+}
+
+std::string LinuxGLDriver::libraryError() {
+    return mLibraryError;
 }
 
 void* LinuxGLDriver::coreProcAddress(const char* name) {
@@ -399,13 +422,10 @@ bool LinuxGLDriver::getGammaRamp(DeviceContext dc, GammaRamp& ramp) {
         const int size = XRRGetCrtcGammaSize(dpy, resources->crtcs[i]);
         XRRCrtcGamma* gamma = size > 0 ? XRRGetCrtcGamma(dpy, resources->crtcs[i]) : nullptr;
         if (gamma != nullptr) {
-            for (int entry = 0; entry < 256; ++entry) {
-                ramp.red[entry] = sample(gamma->red, size, entry, 256);
-                ramp.green[entry] = sample(gamma->green, size, entry, 256);
-                ramp.blue[entry] = sample(gamma->blue, size, entry, 256);
-            }
+            // The reply's own size: the server may have changed the ramp
+            // since the size query.
+            read = rampFromCrtcGamma(gamma->red, gamma->green, gamma->blue, gamma->size, ramp);
             XRRFreeGamma(gamma);
-            read = true;
         }
     }
     if (resources != nullptr) {

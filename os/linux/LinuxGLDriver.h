@@ -10,6 +10,7 @@ namespace norvo::os::linux_backend {
 class LinuxGLDriver final : public GLDriver {
 public:
     bool loadLibrary() override;
+    std::string libraryError() override;
     void* coreProcAddress(const char* name) override;
     void* procAddress(const char* name) override;
     const WindowSystemNames& windowSystemNames() const override;
@@ -39,6 +40,12 @@ public:
 
 private:
     void* mLibrary = nullptr;
+    std::string mLibraryError;
 };
+
+// A CRTC's gamma reply of size entries per channel, resampled to 256 entries;
+// false for an empty reply.
+bool rampFromCrtcGamma(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue, int size,
+                       GammaRamp& ramp);
 
 } // namespace norvo::os::linux_backend

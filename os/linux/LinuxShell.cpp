@@ -1,5 +1,6 @@
 #include "os/linux/LinuxShell.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -23,21 +24,42 @@ namespace linux_backend {
 
 namespace {
 
-// How long an opener may take to say it failed. Openers that are the browser
-// itself keep running, and are then taken to have opened the URL.
-constexpr auto kOpenerVerdict = std::chrono::seconds(5);
+enum class Outcome { Opened, Failed, Undecided };
 
-enum class Outcome { Opened, Failed };
+// Opener files get no handle to our standard output or error: an opener that
+// outlives us (a browser started directly) would otherwise keep a caller's
+// pipe open, and `out=$(norvo-checker)` would wait for the browser to exit.
+class QuietFileActions {
+public:
+    QuietFileActions() {
+        mReady = posix_spawn_file_actions_init(&mActions) == 0;
+        mReady = mReady && posix_spawn_file_actions_addopen(&mActions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                 posix_spawn_file_actions_addopen(&mActions, 2, "/dev/null", O_WRONLY, 0) == 0;
+    }
+    ~QuietFileActions() { posix_spawn_file_actions_destroy(&mActions); }
+    QuietFileActions(const QuietFileActions&) = delete;
+    QuietFileActions& operator=(const QuietFileActions&) = delete;
 
-Outcome runOpener(const std::string& program, const std::string& url) {
+    const posix_spawn_file_actions_t* get() const { return mReady ? &mActions : nullptr; }
+
+private:
+    posix_spawn_file_actions_t mActions{};
+    bool mReady = false;
+};
+
+Outcome runOpener(const std::string& program, const std::string& url, std::chrono::milliseconds verdictTime) {
+    const QuietFileActions actions;
+    if (actions.get() == nullptr) {
+        return Outcome::Failed;
+    }
     std::string programArgument = program;
     std::string urlArgument = url;
     char* argv[] = {programArgument.data(), urlArgument.data(), nullptr};
     pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv, environ) != 0) {
         return Outcome::Failed;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
+    const auto deadline = std::chrono::steady_clock::now() + verdictTime;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t done = waitpid(child, &status, WNOHANG);
@@ -45,11 +67,13 @@ Outcome runOpener(const std::string& program, const std::string& url) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Opened : Outcome::Failed;
         }
         if (done < 0 && errno != EINTR) {
-            return Outcome::Opened; // the child is not ours to wait for
+            return Outcome::Undecided; // the child is not ours to wait for
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return Outcome::Opened;
+    // Still running: it may be a browser showing the page, or an opener that
+    // hangs. Nobody knows the URL arrived.
+    return Outcome::Undecided;
 }
 
 } // namespace
@@ -71,10 +95,18 @@ std::vector<std::string> openerPrograms(const char* browserVariable) {
     return programs;
 }
 
+LinuxShell::LinuxShell(std::chrono::milliseconds verdictTime) : mVerdictTime(verdictTime) {}
+
 bool LinuxShell::openUrl(const std::string& url) {
     for (const std::string& program : openerPrograms(std::getenv("BROWSER"))) {
-        if (runOpener(program, url) == Outcome::Opened) {
+        const Outcome outcome = runOpener(program, url, mVerdictTime);
+        if (outcome == Outcome::Opened) {
             return true;
+        }
+        if (outcome == Outcome::Undecided) {
+            // The next opener could show the page a second time; the user
+            // gets the URL to open by hand instead.
+            break;
         }
     }
     // A headless machine still gets its report.

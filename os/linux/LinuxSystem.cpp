@@ -9,6 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -72,6 +74,9 @@ bool memInfoBytes(const std::string& meminfo, const char* name, std::uint64_t& b
             std::uint64_t kib = 0;
             if (!parseUnsigned(trim(line.substr(prefix.size())), kib)) {
                 return false;
+            }
+            if (kib > std::numeric_limits<std::uint64_t>::max() / 1024) {
+                return false; // no real count, and the product would wrap
             }
             bytes = kib * 1024;
             return true;
@@ -562,13 +567,29 @@ bool LinuxSystem::userLanguage(std::string& language) {
     return false;
 }
 
-std::string LinuxSystem::executablePath() {
-    char buffer[4096];
-    const ssize_t length = readlink(path("/proc/self/exe").c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0) {
-        return {};
+std::string readSymlink(const std::string& path, std::size_t initialCapacity) {
+    // Far beyond any real path, so a broken link cannot make us grow forever.
+    constexpr std::size_t kMaxTarget = std::size_t{1} << 20;
+    std::string target(std::max<std::size_t>(initialCapacity, 1), '\0');
+    for (;;) {
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0) {
+            return {};
+        }
+        // A result that fills the buffer may have been cut.
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        if (target.size() >= kMaxTarget) {
+            return {};
+        }
+        target.resize(target.size() * 2);
     }
-    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string LinuxSystem::executablePath() {
+    return readSymlink(path("/proc/self/exe"));
 }
 
 } // namespace linux_backend

@@ -56,6 +56,11 @@ private:
 bool readTextFile(const std::string& path, std::string& text, int& error,
                   std::size_t maxBytes = 4u << 20);
 
+// The target of a symbolic link, however long (an executable deep in the
+// tree has a path beyond PATH_MAX); empty when it cannot be read. The buffer
+// starts at initialCapacity and doubles until the target fits.
+std::string readSymlink(const std::string& path, std::size_t initialCapacity = 4096);
+
 // Parsers of the kernel's and the distribution's text formats.
 
 // "0-3,8,10-11" to a bit mask (CPUs from 64 on do not fit and are dropped).

@@ -1,5 +1,7 @@
 #include "os/win32/Win32Adapters.h"
 
+#include "os/win32/Win32Library.h"
+
 #include <windows.h>
 
 #include <d3d9.h>
@@ -20,6 +22,23 @@ namespace {
 
 // The SDK version the Direct3D 9 runtime is asked for.
 constexpr UINT kD3dSdkVersion = 32;
+
+// Both libraries are loaded at run time, never imported, so a system without
+// one of them still starts the program; each failure costs only the fields
+// that library would give.
+using Direct3DCreate9Function = IDirect3D9*(WINAPI*)(UINT);
+using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+using DirectDrawEnumerateExFunction = HRESULT(WINAPI*)(LPDDENUMCALLBACKEXA, LPVOID, DWORD);
+
+const Win32Library& direct3d9Library() {
+    static const Win32Library sLibrary("d3d9.dll", {"Direct3DCreate9"});
+    return sLibrary;
+}
+
+const Win32Library& directDrawLibrary() {
+    static const Win32Library sLibrary("ddraw.dll", {"DirectDrawCreate", "DirectDrawEnumerateExA"});
+    return sLibrary;
+}
 
 class Win32AdapterList final : public AdapterList {
 public:
@@ -69,7 +88,11 @@ BOOL WINAPI matchDevice(GUID* guid, LPSTR, LPSTR, LPVOID context, HMONITOR monit
 } // namespace
 
 std::unique_ptr<AdapterList> Win32Adapters::enumerate() {
-    IDirect3D9* direct3d = Direct3DCreate9(kD3dSdkVersion);
+    const auto create = direct3d9Library().function<Direct3DCreate9Function>("Direct3DCreate9");
+    if (create == nullptr) {
+        return nullptr;
+    }
+    IDirect3D9* direct3d = create(kD3dSdkVersion);
     if (direct3d == nullptr) {
         return nullptr;
     }
@@ -78,21 +101,27 @@ std::unique_ptr<AdapterList> Win32Adapters::enumerate() {
 
 bool Win32Adapters::measureLocalVideoMemory(MonitorHandle monitor, std::uint32_t& bytes) {
     bytes = 0;
+    const Win32Library& directDraw = directDrawLibrary();
+    const auto enumerateDevices = directDraw.function<DirectDrawEnumerateExFunction>("DirectDrawEnumerateExA");
+    const auto createDirectDraw = directDraw.function<DirectDrawCreateFunction>("DirectDrawCreate");
+    if (enumerateDevices == nullptr || createDirectDraw == nullptr) {
+        return false;
+    }
     DeviceSearch search;
     search.mMonitor = reinterpret_cast<HMONITOR>(monitor);
-    DirectDrawEnumerateExA(matchDevice, &search, DDENUM_ATTACHEDSECONDARYDEVICES);
+    enumerateDevices(matchDevice, &search, DDENUM_ATTACHEDSECONDARYDEVICES);
 
     // No device found for the monitor: the primary display driver.
     static const GUID kNoDevice{};
     GUID* device = std::memcmp(&search.mGuid, &kNoDevice, sizeof kNoDevice) == 0 ? nullptr : &search.mGuid;
-    IDirectDraw* directDraw = nullptr;
-    if (FAILED(DirectDrawCreate(device, &directDraw, nullptr)) || directDraw == nullptr) {
+    IDirectDraw* directDrawObject = nullptr;
+    if (FAILED(createDirectDraw(device, &directDrawObject, nullptr)) || directDrawObject == nullptr) {
         return false;
     }
     IDirectDraw7* directDraw7 = nullptr;
-    if (FAILED(directDraw->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&directDraw7))) ||
+    if (FAILED(directDrawObject->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void**>(&directDraw7))) ||
         directDraw7 == nullptr) {
-        directDraw->Release();
+        directDrawObject->Release();
         return false;
     }
     DDSCAPS2 caps;
@@ -101,12 +130,22 @@ bool Win32Adapters::measureLocalVideoMemory(MonitorHandle monitor, std::uint32_t
     DWORD total = 0;
     const HRESULT result = directDraw7->GetAvailableVidMem(&caps, &total, nullptr);
     directDraw7->Release();
-    directDraw->Release();
+    directDrawObject->Release();
     if (FAILED(result)) {
         return false;
     }
     bytes = total;
     return true;
+}
+
+std::vector<std::string> Win32Adapters::libraryErrors() {
+    std::vector<std::string> errors;
+    for (const Win32Library* library : {&direct3d9Library(), &directDrawLibrary()}) {
+        if (!library->loaded()) {
+            errors.push_back(library->error());
+        }
+    }
+    return errors;
 }
 
 } // namespace win32

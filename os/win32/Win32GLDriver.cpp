@@ -1,5 +1,7 @@
 #include "os/win32/Win32GLDriver.h"
 
+#include "os/win32/Win32Library.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -19,6 +21,32 @@ const WindowSystemNames kNames{
     "WGL_EXT_swap_control",    "WGL_ARB_pixel_format", "wglGetExtensionsStringARB",
     "wglChoosePixelFormatARB", "wglSwapIntervalEXT",   "wglGetSwapIntervalEXT",
 };
+
+// opengl32 is loaded at run time, never imported: a system without it must
+// still start the program. gdi32's pixel-format and swap calls load it too.
+const Win32Library& openGLLibrary() {
+    static const Win32Library sLibrary("opengl32.dll",
+                                       {"wglCreateContext", "wglDeleteContext", "wglMakeCurrent", "wglGetProcAddress"});
+    return sLibrary;
+}
+
+// The WGL entry points the driver calls itself; all null without opengl32.
+struct WglEntryPoints {
+    HGLRC(WINAPI* createContext)(HDC);
+    BOOL(WINAPI* deleteContext)(HGLRC);
+    BOOL(WINAPI* makeCurrent)(HDC, HGLRC);
+    PROC(WINAPI* getProcAddress)(LPCSTR);
+};
+
+const WglEntryPoints& wgl() {
+    static const WglEntryPoints sEntries{
+        openGLLibrary().function<decltype(WglEntryPoints::createContext)>("wglCreateContext"),
+        openGLLibrary().function<decltype(WglEntryPoints::deleteContext)>("wglDeleteContext"),
+        openGLLibrary().function<decltype(WglEntryPoints::makeCurrent)>("wglMakeCurrent"),
+        openGLLibrary().function<decltype(WglEntryPoints::getProcAddress)>("wglGetProcAddress"),
+    };
+    return sEntries;
+}
 
 HDC hdcOf(DeviceContext dc) {
     return reinterpret_cast<HDC>(dc);
@@ -90,21 +118,23 @@ PixelFormatDescriptor fromWin32(const PIXELFORMATDESCRIPTOR& in) {
 } // namespace
 
 bool Win32GLDriver::loadLibrary() {
-    if (mLibrary == nullptr) {
-        mLibrary = reinterpret_cast<void*>(LoadLibraryA("opengl32.dll"));
-    }
-    return mLibrary != nullptr;
+    mLoaded = openGLLibrary().loaded();
+    return mLoaded;
+}
+
+std::string Win32GLDriver::libraryError() {
+    return openGLLibrary().error();
 }
 
 void* Win32GLDriver::coreProcAddress(const char* name) {
-    if (mLibrary == nullptr) {
-        return nullptr;
-    }
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(mLibrary), name));
+    return mLoaded ? openGLLibrary().symbol(name) : nullptr;
 }
 
 void* Win32GLDriver::procAddress(const char* name) {
-    void* entry = reinterpret_cast<void*>(wglGetProcAddress(name));
+    if (wgl().getProcAddress == nullptr) {
+        return nullptr;
+    }
+    void* entry = reinterpret_cast<void*>(wgl().getProcAddress(name));
     // Some drivers answer a missing name with a small number instead of null.
     const auto value = reinterpret_cast<std::intptr_t>(entry);
     if (value == 1 || value == 2 || value == 3 || value == -1) {
@@ -163,15 +193,19 @@ bool Win32GLDriver::setPixelFormat(DeviceContext dc, int format, const PixelForm
 }
 
 GLContext Win32GLDriver::createContext(DeviceContext dc) {
-    return reinterpret_cast<GLContext>(wglCreateContext(hdcOf(dc)));
+    if (wgl().createContext == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<GLContext>(wgl().createContext(hdcOf(dc)));
 }
 
 bool Win32GLDriver::deleteContext(GLContext context) {
-    return wglDeleteContext(reinterpret_cast<HGLRC>(context)) != 0;
+    return wgl().deleteContext != nullptr && wgl().deleteContext(reinterpret_cast<HGLRC>(context)) != 0;
 }
 
 bool Win32GLDriver::makeCurrent(DeviceContext dc, GLContext context) {
-    return wglMakeCurrent(hdcOf(dc), reinterpret_cast<HGLRC>(context)) != 0;
+    return wgl().makeCurrent != nullptr && wgl().makeCurrent(hdcOf(dc), reinterpret_cast<HGLRC>(context)) != 0;
 }
 
 bool Win32GLDriver::swapBuffers(DeviceContext dc) {
@@ -197,14 +231,7 @@ void Win32GLDriver::setLastError(std::uint32_t code) {
 }
 
 std::string Win32GLDriver::errorText(std::uint32_t code) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-        message.pop_back();
-    }
-    return message;
+    return systemErrorText(code);
 }
 
 } // namespace win32

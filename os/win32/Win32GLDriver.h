@@ -1,5 +1,6 @@
 #pragma once
-// opengl32 with WGL and the gdi32 pixel-format, swap and gamma calls.
+// opengl32 with WGL, loaded at run time, and the gdi32 pixel-format, swap
+// and gamma calls.
 
 #include "os/GLDriver.h"
 
@@ -8,6 +9,7 @@ namespace norvo::os::win32 {
 class Win32GLDriver final : public GLDriver {
 public:
     bool loadLibrary() override;
+    std::string libraryError() override;
     void* coreProcAddress(const char* name) override;
     void* procAddress(const char* name) override;
     const WindowSystemNames& windowSystemNames() const override;
@@ -36,7 +38,7 @@ public:
     std::string errorText(std::uint32_t code) override;
 
 private:
-    void* mLibrary = nullptr;
+    bool mLoaded = false;
 };
 
 } // namespace norvo::os::win32

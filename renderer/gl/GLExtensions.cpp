@@ -1,5 +1,6 @@
 #include "renderer/gl/GLExtensions.h"
 
+#include "core/Escape.h"
 #include "core/Logger.h"
 
 namespace norvo::renderer::gl {
@@ -93,7 +94,7 @@ void GLExtensions::fetch(os::DeviceContext dc) {
             mExtensionText += windowSystemText;
         }
     }
-    log.warning("%s", mExtensionText.c_str());
+    log.warning("%s", ::core::escapeControls(mExtensionText).c_str());
 
     for (const Feature& feature : features()) {
         const bool wanted =

@@ -16,10 +16,9 @@ void fillChannel(std::uint16_t* channel, float gamma) {
     const double exponent = gamma > 0.0f ? 1.0 / static_cast<double>(gamma) : 2.0;
     for (int i = 0; i < 256; ++i) {
         const double value = std::pow(static_cast<double>(i) * static_cast<double>(kStep), exponent) * 255.0;
-        int level = static_cast<int>(value);
-        if (level > 255) {
-            level = 255;
-        }
+        // Cap before the cast: a gamma near 0 makes the power infinite, and
+        // converting that to int is undefined.
+        const int level = value < 255.0 ? static_cast<int>(value) : 255;
         channel[i] = static_cast<std::uint16_t>(level << 8);
     }
 }

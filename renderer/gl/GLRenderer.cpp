@@ -1,5 +1,6 @@
 #include "renderer/gl/GLRenderer.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Logger.h"
 #include "renderer/RenderException.h"
@@ -59,7 +60,8 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
       mWindowClassName(sType.getName()) {
     // Without the system library every OpenGL call would jump to nowhere.
     if (!mDriver.loadLibrary()) {
-        throw RenderException("Unable to load the system OpenGL library");
+        const std::string reason = mDriver.libraryError();
+        throw RenderException("%s", reason.empty() ? "Unable to load the system OpenGL library" : reason.c_str());
     }
     if (const char* missing = mGL.load(mDriver)) {
         throw RenderException("The system OpenGL library lacks %s", missing);
@@ -209,8 +211,9 @@ void GLRenderer::buildCaps(std::int32_t lightCount) {
     }
 
     log.warning("RenderCaps built");
-    log.warning("%s (%s v%d.%d, Shading Language v%d.%d)", mCaps.mDescription.c_str(), mCaps.mVendor.c_str(),
-                versionMajor(mCaps.mVersion), versionMinor(mCaps.mVersion), versionMajor(mCaps.mShadingLanguageVersion),
+    // Driver strings are outside text.
+    log.warning("%s (%s v%d.%d, Shading Language v%d.%d)", ::core::escapeControls(mCaps.mDescription).c_str(),
+                ::core::escapeControls(mCaps.mVendor).c_str(), versionMajor(mCaps.mVersion), versionMinor(mCaps.mVersion), versionMajor(mCaps.mShadingLanguageVersion),
                 versionMinor(mCaps.mShadingLanguageVersion));
     log.warning("OpenGL Renderer initialization completed");
 }

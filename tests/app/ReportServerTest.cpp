@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using norvo::app::defaultReportBaseUrl;
@@ -11,8 +13,11 @@ using norvo::app::isValidReportBaseUrl;
 using norvo::app::reportBaseUrl;
 
 TEST(ReportServer, OnlySchemeAndHostMakeABaseUrl) {
+    const std::string label63(63, 'a');
+    // 3 labels of 63 and one of 61, with their dots: 253 characters.
+    const std::string host253 = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
     const struct {
-        const char* mUrl;
+        std::string mUrl;
         bool mValid;
     } cases[] = {
         {"https://check.norvo.example", true},
@@ -38,10 +43,21 @@ TEST(ReportServer, OnlySchemeAndHostMakeABaseUrl) {
         {"https://check example", false},
         {"https://-check.example", false},
         {"https://check.example\n", false},
+        {"https://" + label63 + ".example", true},
+        {"https://" + label63 + "a.example", false},
+        {"https://check." + label63 + "a", false},
+        {"https://" + host253, true},
+        {"https://" + host253 + ":8080", true},
+        {"https://" + host253 + "c", false},
+        {"https://check..example", false},
+        {"https://.check.example", false},
+        {"https://check.example.", false},
+        {"https://a.b", true},
     };
     for (const auto& url : cases) {
         EXPECT_EQ(url.mValid, isValidReportBaseUrl(url.mUrl)) << url.mUrl;
     }
+    EXPECT_EQ(253u, host253.size());
     EXPECT_TRUE(isValidReportBaseUrl(defaultReportBaseUrl())) << "the build option is checked when configuring";
 }
 
@@ -59,6 +75,14 @@ TEST(ReportServer, EnvironmentOverridesTheDefaultWhenValid) {
 
     EXPECT_EQ(defaultReportBaseUrl(), reportBaseUrl("https://evil.example/phish?", log));
     EXPECT_EQ(std::string("E|NORVO_REPORT_URL 'https://evil.example/phish?' is not http(s) with a host and no "
+                          "path; using '") +
+                  defaultReportBaseUrl() + "'\n",
+              sink.mDebugOutput);
+
+    // A line feed in the variable cannot start a line of its own.
+    sink.mDebugOutput.clear();
+    EXPECT_EQ(defaultReportBaseUrl(), reportBaseUrl("http://x\nE|forged\r\x01", log));
+    EXPECT_EQ(std::string("E|NORVO_REPORT_URL 'http://x\\nE|forged\\r\\x01' is not http(s) with a host and no "
                           "path; using '") +
                   defaultReportBaseUrl() + "'\n",
               sink.mDebugOutput);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
+#include <stdexcept>
 
 namespace {
 
@@ -46,16 +48,48 @@ TEST(ReportUrl, EveryKeyInOrderWithPlainDecimals) {
               buildReportUrl(knownReport(), "4711", "https://check.example.com"));
 }
 
-TEST(ReportUrl, NumbersIgnoreTheLocaleAndUseTheFull32Bits) {
+TEST(ReportUrl, NumbersUseTheFull32Bits) {
     CapabilityReport report = knownReport();
     report.videoMemory = 0xFFFFFFFF;
     report.cpuSpeed = 1234567;
-    // A locale with digit grouping must not leak into the numbers.
-    const bool grouped = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     const std::string url = buildReportUrl(report, "0", "http://h");
-    std::setlocale(LC_ALL, "C");
     EXPECT_NE(std::string::npos, url.find("&gCardMemory0=4294967295&")) << url;
-    EXPECT_EQ(0u, url.find("http://h?cpuSpeed=1234567&")) << url << (grouped ? "" : " (no German locale)");
+    EXPECT_EQ(0u, url.find("http://h?cpuSpeed=1234567&")) << url;
+}
+
+// A locale that groups digits (1.234.567) must not reach the numbers,
+// neither through the C library's locale nor through the C++ global one.
+TEST(ReportUrl, NumbersIgnoreAGroupingLocale) {
+#if defined(_WIN32)
+    constexpr const char* kCName = "German_Germany.1252";
+#else
+    constexpr const char* kCName = "de_DE.UTF-8";
+#endif
+    CapabilityReport report = knownReport();
+    report.videoMemory = 0xFFFFFFFF;
+    report.cpuSpeed = 1234567;
+    const std::string classic = buildReportUrl(report, "0", "http://h");
+
+    struct Restore {
+        ~Restore() {
+            std::setlocale(LC_ALL, "C");
+            std::locale::global(std::locale::classic());
+        }
+    } restore;
+    if (std::setlocale(LC_ALL, kCName) == nullptr) {
+        GTEST_SKIP() << "locale " << kCName << " is not installed (tools/install-deps.sh generates it)";
+    }
+    bool cppLocale = false;
+    try {
+        std::locale::global(std::locale(kCName));
+        cppLocale = true;
+    } catch (const std::runtime_error&) {
+        // MinGW's library knows only the "C" locale; the C one is still set.
+    }
+#if !defined(_WIN32)
+    ASSERT_TRUE(cppLocale) << "the C library has " << kCName << " but the C++ library cannot make it";
+#endif
+    EXPECT_EQ(classic, buildReportUrl(report, "0", "http://h")) << (cppLocale ? "C and C++ locales" : "C locale");
 }
 
 TEST(ReportUrl, CapabilityBits) {

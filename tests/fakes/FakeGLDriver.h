@@ -23,6 +23,7 @@ public:
     static FakeGLDriver* current();
 
     bool loadLibrary() override;
+    std::string libraryError() override { return mLibraryPresent ? std::string() : mLibraryError; }
     void* coreProcAddress(const char* name) override { return mGL.coreProcAddress(name); }
     void* procAddress(const char* name) override;
     const os::WindowSystemNames& windowSystemNames() const override { return mNames; }
@@ -56,6 +57,7 @@ public:
 
     // Answers.
     bool mLibraryPresent = true;
+    std::string mLibraryError = "Unable to load opengl32.dll: The specified module could not be found.";
     int mLibraryLoads = 0;
     os::WindowSystemNames mNames{"WGL_EXT_swap_control", "WGL_ARB_pixel_format", "wglGetExtensionsStringARB",
                                  "wglChoosePixelFormatARB", "wglSwapIntervalEXT", "wglGetSwapIntervalEXT"};

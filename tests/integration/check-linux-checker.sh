@@ -60,6 +60,38 @@ expect_equal "applicationId of the plain name" 0 "$(value applicationId "$printe
 grep -q "E|NORVO_REPORT_URL 'http://evil.example/phish' is not http(s) with a host and no path" "$work/stderr" \
   || fail "the invalid base URL was not logged"
 
+# 3. An opener that is still running when the checker gives up on it (a hung
+# opener, or a browser started directly): the URL is printed, and a caller
+# that captures the output is not held until the opener ends.
+cat > "$work/sleeper" <<SCRIPT
+#!/bin/sh
+echo \$\$ > "$work/sleeper.pid"
+exec sleep 60
+SCRIPT
+chmod +x "$work/sleeper"
+started=$(date +%s)
+captured=$(BROWSER="$work/sleeper" NORVO_REPORT_URL=http://localhost:8080 with_display "$checker" 2> "$work/stderr")
+status=$?
+waited=$(($(date +%s) - started))
+[ -s "$work/sleeper.pid" ] && kill "$(cat "$work/sleeper.pid")" 2>/dev/null
+expect_equal "exit status with a hanging opener" 0 "$status"
+printed=$(printf '%s\n' "$captured" | grep '?cpuSpeed=')
+check_keys "$printed"
+case "$printed" in
+  "http://localhost:8080?cpuSpeed="*) ;;
+  *) fail "a hanging opener did not get the URL printed: '$printed'" ;;
+esac
+# The opener sleeps 60 s; capturing ended with the checker, not with it.
+[ "$waited" -lt 45 ] || fail "capturing the output waited ${waited}s for the opener"
+
+# 4. A line feed in NORVO_REPORT_URL cannot forge a log line.
+BROWSER="$work/no-such-opener" NORVO_REPORT_URL="$(printf 'http://x\nE|forged line')" \
+  with_display "$checker" > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status with a line feed in the base URL" 0 "$?"
+grep -q '^E|forged line' "$work/stderr" && fail "a line feed in NORVO_REPORT_URL started a log line"
+grep -qF "NORVO_REPORT_URL 'http://x\nE|forged line' is not http(s)" "$work/stderr" \
+  || fail "the invalid base URL was not logged escaped"
+
 if [ "$failures" -ne 0 ]; then
   echo "--- stdout"; cat "$work/stdout"; echo "--- stderr"; head -c 4000 "$work/stderr"
   exit 1

@@ -86,13 +86,19 @@ TEST(ExtraDataTest, EntriesAreWrittenAndReadUnderTheirKeyName) {
 }
 
 TEST(ExtraDataTest, UnknownKeyNameKeepsTheEntryUnderNoKey) {
-    const Bytes bytes = dataWithOneEntry("NoSuchType");
-    ExtraDatable reader;
-    MemoryStream in(bytes.vec());
-    auto serializer = Serializer::withRegisteredFactories();
-    reader.getExtraDatableData().deserialize(in, *serializer);
-    ASSERT_NE(reader.peekExtraData(), nullptr);
-    EXPECT_NE(reader.peekExtraData()->findEntry(nullptr, "e1"), nullptr);
+    // A name with a NUL is unknown too, even when the bytes before it name a type.
+    for (std::string_view keyName : {std::string_view("NoSuchType"), std::string_view("NamedObject\0x", 13)}) {
+        SCOPED_TRACE(keyName.size());
+        const Bytes bytes = dataWithOneEntry(keyName);
+        ExtraDatable reader;
+        MemoryStream in(bytes.vec());
+        auto serializer = Serializer::withRegisteredFactories();
+        reader.getExtraDatableData().deserialize(in, *serializer);
+        ASSERT_NE(reader.peekExtraData(), nullptr);
+        EXPECT_EQ(reader.peekExtraData()->size(), 1u);
+        EXPECT_NE(reader.peekExtraData()->findEntry(nullptr, "e1"), nullptr);
+        EXPECT_EQ(in.available(), 0);
+    }
 }
 
 TEST(ExtraDataTest, LegacyLayoutLeavesTheContainerEmpty) {

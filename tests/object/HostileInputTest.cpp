@@ -219,20 +219,37 @@ TEST(HostileInputTest, LongReferenceChainsAreReleasedWithoutDeepRecursion) {
 }
 
 TEST(HostileInputTest, ObjectsReadStayValidWhileTheSerializerLives) {
-    // The first record is read, dropped by its caller, then referenced again.
+    // A record is read, dropped by its caller, then referenced again: once
+    // as an object the read created, once read into the caller's own one.
+    const Bytes body = nodeBody(kNullRecord);
     const Bytes bytes = Bytes()
-                            .tag("OCNT").le32(9).add({2, 0, 0, 0}).le32(43).str("NamedObject")
-                            .add({2, 0, 0, 0, 2, 0, 0, 0}).str("NamedObject").str("a")
+                            .tag("OCNT").le32(9).add({3, 0, 0, 0}).le32(static_cast<std::uint32_t>(12 + body.size()))
+                            .str("TestNode").add(body)
                             .tag("OREF").le32(9).le32(0);
-    MemoryStream in(bytes.vec());
-    auto serializer = Serializer::withRegisteredFactories();
-    {
-        ::core::SmartPtr<core::Object> dropped(core::readObjectAs<core::Object>(*serializer, in));
-        ASSERT_NE(dropped.get(), nullptr);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        const int live = TestNode::sLive;
+        {
+            MemoryStream in(bytes.vec());
+            auto serializer = Serializer::withRegisteredFactories();
+            const TestNode* first = nullptr;
+            {
+                ::core::SmartPtr<TestNode> target(existing ? new TestNode("old") : nullptr);
+                ::core::SmartPtr<TestNode> dropped(core::readObjectAs<TestNode>(*serializer, in, target.get()));
+                ASSERT_NE(dropped.get(), nullptr);
+                EXPECT_EQ(dropped.get() == target.get(), existing);
+                first = dropped.get();
+            }
+            // Only the serializer holds it now.
+            ASSERT_EQ(TestNode::sLive, live + 1);
+            auto* again = core::readObjectAs<TestNode>(*serializer, in);
+            ASSERT_EQ(again, first);
+            EXPECT_EQ(again->getName(), "");
+            EXPECT_EQ(again->mValue, 1);
+            EXPECT_EQ(in.available(), 0);
+        }
+        EXPECT_EQ(TestNode::sLive, live);
     }
-    auto* again = core::readObjectAs<core::NamedObject>(*serializer, in);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->getName(), "a");
 }
 
 } // namespace

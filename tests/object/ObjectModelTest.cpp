@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace norvo::test {
 namespace {
 
@@ -159,12 +161,17 @@ TEST(ObjectModelTest, VersionOneOfABaseRunsTheMostDerivedLegacyReader) {
 TEST(ObjectModelTest, ObjectPartChecksItsTypeName) {
     struct Case {
         Bytes objectPart;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {Bytes().add({2, 0, 0, 0}).str("NamedObjecX"), "Invalid type read (expected 'NamedObject', found 'NamedObjecX'"},
         {Bytes().add({2, 0, 0, 0}).str("Object"), "Invalid type read (expected 'NamedObject', found 'Object'"},
         {Bytes().add({2, 0, 0, 0}).le32(300), "Type name too long (300 characters). Object stream read aborted"},
+        // The longest name the length check lets through, and the shortest it stops.
+        {Bytes().add({2, 0, 0, 0}).str(std::string(255, 'N')),
+         "Invalid type read (expected 'NamedObject', found '" + std::string(255, 'N') + "'"},
+        {Bytes().add({2, 0, 0, 0}).str(std::string(256, 'N')),
+         "Type name too long (256 characters). Object stream read aborted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -109,14 +109,16 @@ TEST(ObjectRecordTest, NullObjectInEveryFormatVersion) {
         {core::kFormatVersion1001, {'O', 'C', 'N', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
         {core::kFormatVersion1002, {'O', 'C', 'N', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
+    // Only the current format is written (the older ones are read only).
+    Serializer writer;
+    MemoryStream out;
+    core::writeObject(writer, nullptr, out, true);
+    EXPECT_EQ(bytesOf(out), cases[2].bytes);
+    EXPECT_EQ(writer.getRecordCount(), 1);
+    EXPECT_EQ(writer.getNextId(), 0);
+
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.version.mBytes[3]));
-        Serializer writer(c.version);
-        MemoryStream out;
-        core::writeObject(writer, nullptr, out, true);
-        EXPECT_EQ(bytesOf(out), c.bytes);
-        EXPECT_EQ(writer.getRecordCount(), 1);
-
         // Followed by one more byte that must stay unread.
         auto bytes = c.bytes;
         bytes.push_back(0x7E);
@@ -126,6 +128,115 @@ TEST(ObjectRecordTest, NullObjectInEveryFormatVersion) {
         EXPECT_EQ(in.available(), 1);
         EXPECT_EQ(reader->getRecordCount(), 1);
     }
+}
+
+TEST(ObjectRecordTest, ReadOnlyFormatVersionsRefuseToWrite) {
+    struct Case {
+        FormatVersion version;
+        const char* message;
+    };
+    const Case cases[] = {
+        {core::kFormatVersion1000, "Object stream format version 1.0.0.0 can only be read. Object stream write aborted"},
+        {core::kFormatVersion1001, "Object stream format version 1.0.0.1 can only be read. Object stream write aborted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ::core::SmartPtr<NamedObject> object(new NamedObject("a"));
+        Serializer writer(c.version);
+        MemoryStream out;
+        for (const core::Serializable* written : {static_cast<const core::Serializable*>(object.get()),
+                                                  static_cast<const core::Serializable*>(nullptr)}) {
+            try {
+                core::writeObject(writer, written, out, true);
+                FAIL() << "no exception";
+            } catch (const stream::IOException& e) {
+                EXPECT_EQ(e.getMessage(), c.message);
+            }
+        }
+        EXPECT_EQ(out.size(), 0u);
+        EXPECT_EQ(writer.getRecordCount(), 0);
+        EXPECT_EQ(writer.getNextId(), 0);
+    }
+}
+
+// A NamedObject record (format 1.0.0.2) with the given id and name.
+Bytes namedRecord(std::uint32_t id, std::string_view name) {
+    return Bytes()
+        .tag("OCNT")
+        .le32(id)
+        .add({2, 0, 0, 0})
+        .le32(static_cast<std::uint32_t>(42 + name.size()))
+        .str("NamedObject")
+        .add({2, 0, 0, 0, 2, 0, 0, 0})
+        .str("NamedObject")
+        .str(name);
+}
+
+TEST(ObjectRecordTest, IdsAfterAReadAreNeverReused) {
+    struct Case {
+        std::uint32_t readId;
+        std::uint32_t newId;
+    };
+    // Ids are compared unsigned, so the next one after 0x7FFFFFFF is 0x80000000.
+    const Case cases[] = {{0, 1}, {0x7FFFFFF0, 0x7FFFFFF1}, {0x7FFFFFFF, 0x80000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readId);
+        MemoryStream stream(namedRecord(c.readId, "a").vec());
+        auto serializer = readerFor();
+        auto* a = core::readObjectAs<NamedObject>(*serializer, stream);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(serializer->getNextId(), static_cast<std::int32_t>(c.newId));
+
+        // Appended: a new shared object, a reference to it, one to what was read.
+        ::core::SmartPtr<NamedObject> b(new NamedObject("b"));
+        core::writeObject(*serializer, b.get(), stream, true);
+        core::writeObject(*serializer, b.get(), stream, true);
+        core::writeObject(*serializer, a, stream, true);
+        const Bytes expected = Bytes()
+                                   .add(namedRecord(c.readId, "a"))
+                                   .add(namedRecord(c.newId, "b"))
+                                   .tag("OREF").le32(c.newId).le32(0)
+                                   .tag("OREF").le32(c.readId).le32(0);
+        EXPECT_EQ(bytesOf(stream), expected.vec());
+
+        MemoryStream in(expected.vec());
+        auto reader = readerFor();
+        auto* readA = core::readObjectAs<NamedObject>(*reader, in);
+        auto* readB = core::readObjectAs<NamedObject>(*reader, in);
+        ASSERT_NE(readA, nullptr);
+        ASSERT_NE(readB, nullptr);
+        EXPECT_EQ(readA->getName(), "a");
+        EXPECT_EQ(readB->getName(), "b");
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), readB);
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), readA);
+        EXPECT_EQ(in.available(), 0);
+    }
+}
+
+TEST(ObjectRecordTest, IdsRunOutRatherThanWrapToUnshared) {
+    // 0xFFFFFFFE read: the only id above it is -1, which means unshared.
+    MemoryStream stream(namedRecord(0xFFFFFFFE, "a").vec());
+    auto serializer = readerFor();
+    auto* a = core::readObjectAs<NamedObject>(*serializer, stream);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(serializer->getNextId(), -1);
+
+    ::core::SmartPtr<NamedObject> b(new NamedObject("b"));
+    try {
+        core::writeObject(*serializer, b.get(), stream, true);
+        FAIL() << "no exception";
+    } catch (const stream::IOException& e) {
+        EXPECT_EQ(e.getMessage(), ::core::format("Error serializing object [Serializer@%8X]: ObjectID",
+                                                 core::streamAddress(serializer.get())));
+    }
+    // Nothing was written; unshared writes and references still work.
+    core::writeObject(*serializer, b.get(), stream, false);
+    core::writeObject(*serializer, a, stream, true);
+    const Bytes expected = Bytes()
+                               .add(namedRecord(0xFFFFFFFE, "a"))
+                               .add(namedRecord(0xFFFFFFFF, "b"))
+                               .tag("OREF").le32(0xFFFFFFFE).le32(0);
+    EXPECT_EQ(bytesOf(stream), expected.vec());
 }
 
 TEST(ObjectRecordTest, EachFormatVersionReadsItsOwnLayout) {
@@ -299,29 +410,44 @@ TEST(ObjectRecordTest, TypeNamesUpTo255CharactersAreAccepted) {
 }
 
 TEST(ObjectRecordTest, UnknownTypeIsSkippedByItsDataLength) {
-    const Bytes bytes = Bytes()
-                            .tag("OCNT")
-                            .le32(3)
-                            .add({1, 0, 0, 0})
-                            .le32(15 + 6)
-                            .str("Nonexistent")
-                            .raw("OREF!!") // a body nobody can read
-                            .tag("OCNT")
-                            .le32(0xFFFFFFFF)
-                            .le32(0)
-                            .le32(0);
-    auto withNext = concat(bytes.vec(), kSharedNamedObject);
-    MemoryStream in(withNext.data(), withNext.size());
-    auto reader = readerFor();
-    LogCapture log;
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
-    EXPECT_TRUE(log.contains("Unable to create object instance for type name 'Nonexistent'. Skipping object stream read."));
-    EXPECT_EQ(reader->getReadObject(3), nullptr);
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr); // the null record
-    auto* next = core::readObjectAs<NamedObject>(*reader, in);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->getName(), "a");
-    EXPECT_EQ(reader->getRecordCount(), 3);
+    struct Case {
+        const char* what;
+        Bytes record;
+        std::int32_t id;
+        // The warning's text; none where it depends on how a NUL is logged.
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"unknown name",
+         Bytes().tag("OCNT").le32(3).add({1, 0, 0, 0}).le32(15 + 6).str("Nonexistent").raw("OREF!!"), 3,
+         "Unable to create object instance for type name 'Nonexistent'. Skipping object stream read."},
+        // The bytes before the NUL name a registered type; the name read does not.
+        {"name with a NUL",
+         Bytes().tag("OCNT").le32(2).add({2, 0, 0, 0}).le32(17 + 4).str(std::string_view("NamedObject\0x", 13))
+             .raw("BODY"),
+         2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The skipped record, a null record, then a record read normally.
+        const Bytes bytes = Bytes().add(c.record).tag("OCNT").le32(0xFFFFFFFF).le32(0).le32(0);
+        auto withNext = concat(bytes.vec(), kSharedNamedObject);
+        MemoryStream in(withNext.data(), withNext.size());
+        auto reader = readerFor();
+        LogCapture log;
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
+        EXPECT_EQ(in.tell(), static_cast<std::int64_t>(c.record.size()));
+        EXPECT_EQ(reader->getReadObject(c.id), nullptr);
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr); // the null record
+        auto* next = core::readObjectAs<NamedObject>(*reader, in);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->getName(), "a");
+        EXPECT_EQ(reader->getRecordCount(), 3);
+        ASSERT_EQ(log.messages().size(), 1u);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(log.messages().front(), c.warning);
+        }
+    }
 }
 
 TEST(ObjectRecordTest, UnresolvedReferenceReadsAsNullWithAWarning) {
@@ -433,13 +559,32 @@ TEST(ObjectRecordTest, ZeroSerialUIDsAreReportedBothWays) {
     EXPECT_TRUE(log.contains("Zero SerialVersionUID written for instance 'Object'"));
 }
 
-TEST(ObjectRecordTest, TypeNamesReadAreNeverFormats) {
-    const Bytes bytes = Bytes().tag("OCNT").le32(0xFFFFFFFF).add({1, 0, 0, 0}).le32(10).str("%s%n%x");
-    MemoryStream in(bytes.vec());
-    auto reader = readerFor();
-    LogCapture log;
-    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
-    EXPECT_TRUE(log.contains("Unable to create object instance for type name '%s%n%x'. Skipping object stream read."));
+// Type names read are outside text: never a format, and shown with control
+// characters escaped, so a name cannot end the log line and forge the next.
+TEST(ObjectRecordTest, TypeNamesReadAreNeverFormatsNorLineEnds) {
+    const struct {
+        std::string mName;
+        std::string mShown;
+    } cases[] = {
+        {"%s%n%x", "%s%n%x"},
+        {"X\n2026-12-18 12:00:00 E|forged", "X\\n2026-12-18 12:00:00 E|forged"},
+        {std::string("A\r\0B\x1B", 5), "A\\r\\x00B\\x1B"},
+    };
+    for (const auto& entry : cases) {
+        const Bytes bytes = Bytes()
+                                .tag("OCNT")
+                                .le32(0xFFFFFFFF)
+                                .add({1, 0, 0, 0})
+                                .le32(static_cast<std::uint32_t>(4 + entry.mName.size()))
+                                .str(entry.mName);
+        MemoryStream in(bytes.vec());
+        auto reader = readerFor();
+        LogCapture log;
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr) << entry.mShown;
+        EXPECT_TRUE(log.contains("Unable to create object instance for type name '" + entry.mShown +
+                                 "'. Skipping object stream read."))
+            << entry.mShown;
+    }
 }
 
 // Each step of writing a record fails with its own label once the stream

@@ -4,6 +4,7 @@
 
 #include "ProbeFixture.h"
 #include "os/linux/LinuxAdapters.h"
+#include "os/linux/LinuxGLDriver.h"
 #include "os/linux/LinuxSystem.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -101,14 +104,24 @@ TEST_F(LinuxTree, MachineIdFallsBackToDbusAndFailsWithTheSystemsReason) {
 
 TEST_F(LinuxTree, ClockFallsBackToCpufreqAndMissingCpuinfoFailsTheKey) {
     write("/proc/cpuinfo", "processor\t: 0\nvendor_id\t: ARM\n\n");
-    write("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3500000\n");
     LinuxSystem system(mRoot);
     std::string error;
-    std::uint32_t mhz = 0;
+    // cpufreq counts kHz; the clock is the nearest whole MHz.
+    const struct {
+        const char* mKhz;
+        std::uint32_t mMhz;
+    } clocks[] = {{"3500000\n", 3500}, {"3499600\n", 3500}, {"3499400\n", 3499}, {"3500500\n", 3501}, {"999", 1}};
+    for (const auto& clock : clocks) {
+        write("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", clock.mKhz);
+        norvo::os::MachineKey key = system.openMachineKey(norvo::platform::kProcessorKeyPath, error);
+        ASSERT_NE(nullptr, key) << error;
+        std::uint32_t mhz = 0;
+        EXPECT_TRUE(system.queryMachineNumber(key, "~MHz", mhz, error)) << clock.mKhz;
+        EXPECT_EQ(clock.mMhz, mhz) << clock.mKhz;
+        system.closeMachineKey(key);
+    }
     norvo::os::MachineKey cpu = system.openMachineKey(norvo::platform::kProcessorKeyPath, error);
     ASSERT_NE(nullptr, cpu);
-    EXPECT_TRUE(system.queryMachineNumber(cpu, "~MHz", mhz, error));
-    EXPECT_EQ(3500u, mhz);
     std::string text;
     EXPECT_FALSE(system.queryMachineText(cpu, "ProcessorNameString", text, error));
     EXPECT_EQ("no 'model name' in /proc/cpuinfo", error);
@@ -171,6 +184,96 @@ TEST_F(LinuxTree, AdaptersDescribeFromThePciDatabase) {
 
     std::string description;
     EXPECT_FALSE(pciDescription(mRoot + "/pci.ids", 0x10de, 0x1b80, description)) << "unknown vendor";
+}
+
+TEST_F(LinuxTree, MemoryCountsThatWouldWrapAreRejected) {
+    LinuxSystem system(mRoot);
+    const struct {
+        const char* mKib;
+        bool mOk;
+        std::uint64_t mBytes;
+    } cases[] = {
+        {"32768000", true, 32768000ull * 1024},
+        {"18014398509481983", true, 18014398509481983ull * 1024}, // 2^54 - 1 kB: the largest that fits
+        {"18014398509481984", false, 0},                          // 2^54 kB would wrap to 0
+        {"18446744073709551615", false, 0},
+        {"18446744073709551616", false, 0}, // beyond 64 bits already as text
+    };
+    for (const auto& entry : cases) {
+        write("/proc/meminfo", std::string("MemTotal:       ") + entry.mKib + " kB\nMemFree: 1 kB\n");
+        std::uint64_t total = 7;
+        std::uint64_t available = 7;
+        EXPECT_EQ(entry.mOk, system.memoryStatus(total, available)) << entry.mKib;
+        EXPECT_EQ(entry.mOk ? entry.mBytes : 7u, total) << entry.mKib;
+        EXPECT_EQ(entry.mOk ? 1024u : 7u, available) << entry.mKib;
+    }
+}
+
+TEST_F(LinuxTree, ExecutablePathOfAnyLength) {
+    // A target longer than the first buffer makes it grow.
+    const std::string target = "/opt/" + std::string(1000, 'd') + "/setup_4711_x";
+    fs::create_directories(mRoot + "/proc/self");
+    fs::create_symlink(target, mRoot + "/proc/self/exe");
+    EXPECT_EQ(target, LinuxSystem(mRoot).executablePath());
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{16}, target.size(), target.size() + 1}) {
+        EXPECT_EQ(target, readSymlink(mRoot + "/proc/self/exe", capacity)) << capacity;
+    }
+    EXPECT_EQ("", readSymlink(mRoot + "/proc/self/none", 16));
+    EXPECT_EQ("", LinuxSystem(mRoot + "/nothing").executablePath());
+}
+
+TEST_F(LinuxTree, OverlongPciIdsLinesAreSkippedNotStored) {
+    write("/pci.ids", "10de  NVIDIA " + std::string(5000, 'N') + "\n\t1b80  GP104\n" +
+                          "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n\t73bf  Navi 21\n" + std::string(2000, '#') +
+                          "\n8086  Intel Corporation\n\t3e98  UHD Graphics 630\n");
+    const struct {
+        std::uint32_t mVendor;
+        std::uint32_t mDevice;
+        const char* mDescription;
+    } cases[] = {
+        {0x10de, 0x1b80, nullptr},
+        {0x1002, 0x73bf, "Advanced Micro Devices, Inc. [AMD/ATI] Navi 21"},
+        {0x8086, 0x3e98, "Intel Corporation UHD Graphics 630"},
+    };
+    for (const auto& entry : cases) {
+        std::string description = "unchanged";
+        EXPECT_EQ(entry.mDescription != nullptr,
+                  pciDescription(mRoot + "/pci.ids", entry.mVendor, entry.mDevice, description))
+            << entry.mVendor;
+        EXPECT_EQ(entry.mDescription != nullptr ? entry.mDescription : "unchanged", description) << entry.mVendor;
+    }
+}
+
+TEST(LinuxParsers, GammaRepliesOfAnySizeResampleTo256) {
+    std::vector<std::uint16_t> ramp(1024);
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<std::uint16_t>(i * 64);
+    }
+    const struct {
+        int mSize;
+        bool mOk;
+        std::uint16_t mAt0;
+        std::uint16_t mAt128;
+        std::uint16_t mAt255;
+    } cases[] = {
+        {1024, true, 0, 513 * 64, 1023 * 64}, // 128 * 1023 / 255 = 513
+        {256, true, 0, 128 * 64, 255 * 64},
+        {2, true, 0, 0, 64},
+        {1, true, 0, 0, 0},
+        {0, false, 7, 7, 7},
+    };
+    for (const auto& entry : cases) {
+        norvo::os::GammaRamp out;
+        std::fill(std::begin(out.red), std::end(out.red), 7);
+        std::fill(std::begin(out.green), std::end(out.green), 7);
+        std::fill(std::begin(out.blue), std::end(out.blue), 7);
+        EXPECT_EQ(entry.mOk, rampFromCrtcGamma(ramp.data(), ramp.data(), ramp.data(), entry.mSize, out)) << entry.mSize;
+        for (const std::uint16_t* channel : {out.red, out.green, out.blue}) {
+            EXPECT_EQ(entry.mAt0, channel[0]) << entry.mSize;
+            EXPECT_EQ(entry.mAt128, channel[128]) << entry.mSize;
+            EXPECT_EQ(entry.mAt255, channel[255]) << entry.mSize;
+        }
+    }
 }
 
 TEST(LinuxParsers, CpuLists) {

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,12 +36,22 @@ protected:
         mSavedBrowser = browser != nullptr ? std::optional<std::string>(browser) : std::nullopt;
         mRecorder = script("recorder", "printf '%s\\n' \"$#\" \"$1\" > '" + mDir + "/opened'\n");
         mFailing = script("failing", "exit 3\n");
+        // Writes where the checker's own output would be, then succeeds.
+        mChatty = script("chatty", "echo chatty-out; echo chatty-err >&2; exit 0\n");
+        // Never finishes within the verdict time, like a hung opener or a
+        // browser started directly; leaves its pid for the clean-up.
+        mSleeper = script("sleeper", "echo $$ > '" + mDir + "/sleeper.pid'\nexec sleep 30\n");
     }
     ~LinuxOpener() override {
         if (mSavedBrowser) {
             setenv("BROWSER", mSavedBrowser->c_str(), 1);
         } else {
             unsetenv("BROWSER");
+        }
+        std::ifstream pidFile(mDir + "/sleeper.pid");
+        pid_t sleeper = 0;
+        if (pidFile >> sleeper && sleeper > 0) {
+            kill(sleeper, SIGKILL);
         }
         fs::remove_all(mDir);
     }
@@ -55,10 +68,18 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
-    bool openWithBrowser(const std::string& browser, std::string& printed) {
+    bool openWithBrowser(const std::string& browser, std::string& printed,
+                         std::chrono::milliseconds verdictTime = LinuxShell::kDefaultVerdictTime) {
+        std::string errors;
+        return openWithBrowser(browser, printed, errors, verdictTime);
+    }
+    bool openWithBrowser(const std::string& browser, std::string& printed, std::string& errors,
+                         std::chrono::milliseconds verdictTime = LinuxShell::kDefaultVerdictTime) {
         setenv("BROWSER", browser.c_str(), 1);
         ::testing::internal::CaptureStdout();
-        const bool ok = LinuxShell().openUrl(kUrl);
+        ::testing::internal::CaptureStderr();
+        const bool ok = LinuxShell(verdictTime).openUrl(kUrl);
+        errors = ::testing::internal::GetCapturedStderr();
         printed = ::testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -66,6 +87,8 @@ protected:
     std::string mDir;
     std::string mRecorder;
     std::string mFailing;
+    std::string mChatty;
+    std::string mSleeper;
     std::optional<std::string> mSavedBrowser;
 };
 
@@ -88,6 +111,23 @@ TEST_F(LinuxOpener, UrlIsPrintedWhenNoOpenerTakesIt) {
     std::string printed;
     EXPECT_FALSE(openWithBrowser(mDir + "/absent:" + mFailing, printed));
     EXPECT_EQ(kUrl + "\n", printed);
+}
+
+TEST_F(LinuxOpener, OpenerGetsNoHandleToOurOutput) {
+    std::string printed;
+    std::string errors;
+    EXPECT_TRUE(openWithBrowser(mChatty, printed, errors));
+    EXPECT_EQ("", printed);
+    EXPECT_EQ("", errors);
+}
+
+TEST_F(LinuxOpener, OpenerStillRunningAtTheDeadlineIsNoSuccess) {
+    // The URL is printed, and no later opener is tried: the running one may
+    // yet show the page.
+    std::string printed;
+    EXPECT_FALSE(openWithBrowser(mSleeper + ":" + mRecorder, printed, std::chrono::milliseconds(300)));
+    EXPECT_EQ(kUrl + "\n", printed);
+    EXPECT_FALSE(fs::exists(mDir + "/opened"));
 }
 
 TEST(LinuxOpenerPrograms, BrowserEntriesElseXdgOpen) {

@@ -53,6 +53,30 @@ TEST_F(PlatformProbe, SummaryIsSevenInfoLines) {
                             "language:es"));
 }
 
+TEST_F(PlatformProbe, SummaryProcessorLineShowsUnknownVendorsAndEscapesTheName) {
+    mLog.setLevelMask(logging::LEVEL_INFO);
+    const struct {
+        const char* mVendor;
+        const char* mName;
+        const char* mLine;
+    } cases[] = {
+        {"GenuineIntel", "Intel(R) Core(TM) i7", "I|Processor name: Intel(R) Core(TM) i7 Vendor Id: 0x8086"},
+        {"AuthenticAMD", "AMD Ryzen", "I|Processor name: AMD Ryzen Vendor Id: 0x1022"},
+        // %#06x writes no 0x for zero: six zeros.
+        {"CentaurHauls", "VIA Nano", "I|Processor name: VIA Nano Vendor Id: 000000"},
+        {"GenuineIntel", "Fake\nI|forged\r", "I|Processor name: Fake\\nI|forged\\r Vendor Id: 0x8086"},
+    };
+    for (const auto& processor : cases) {
+        mLogSink.mDebugOutput.clear();
+        mSystem.setMachineText(kProcessorKeyPath, "VendorIdentifier", processor.mVendor);
+        mSystem.setMachineText(kProcessorKeyPath, "ProcessorNameString", processor.mName);
+        probe();
+        const std::vector<std::string> lines = logLines();
+        ASSERT_EQ(7u, lines.size()) << processor.mName;
+        EXPECT_EQ(processor.mLine, lines[2]) << processor.mName;
+    }
+}
+
 TEST_F(PlatformProbe, SummaryIsNotWrittenAtTheDefaultMask) {
     probe();
     EXPECT_THAT(logLines(), IsEmpty());
@@ -236,6 +260,29 @@ TEST_F(PlatformProbe, NoAdapterEnumerationLeavesTheGraphicsFieldsCleared) {
     EXPECT_EQ(0u, info.mVideoMemory);
     EXPECT_EQ("", info.mGpuDescription);
     EXPECT_THAT(logLines(), IsEmpty());
+}
+
+// A library the backend cannot load fails only the fields it would fill, and
+// says which library it was.
+TEST_F(PlatformProbe, MissingAdapterLibrariesAreLoggedAndFailOnlyTheirFields) {
+    mAdapters.mAvailable = false;
+    mAdapters.mLibraryErrors = {"Unable to load d3d9.dll: The specified module could not be found."};
+    PlatformInfo info = probe();
+    EXPECT_EQ(0u, info.mGpuVendorId);
+    EXPECT_EQ("", info.mGpuDescription);
+    EXPECT_EQ(0u, info.mVideoMemory);
+    EXPECT_EQ(4, info.mProcessorCount) << "the rest of the probe still runs";
+    EXPECT_THAT(logLines(), ElementsAre("E|Unable to load d3d9.dll: The specified module could not be found."));
+
+    mLogSink.mDebugOutput.clear();
+    mAdapters.mAvailable = true;
+    mAdapters.mAdapters[0].mVideoMemory.reset();
+    mAdapters.mLibraryErrors = {"ddraw.dll lacks DirectDrawEnumerateExA"};
+    info = probe();
+    EXPECT_EQ(0x10DEu, info.mGpuVendorId);
+    EXPECT_EQ("NVIDIA GeForce 8600 GT", info.mGpuDescription);
+    EXPECT_EQ(0u, info.mVideoMemory);
+    EXPECT_THAT(logLines(), ElementsAre("E|ddraw.dll lacks DirectDrawEnumerateExA"));
 }
 
 TEST_F(PlatformProbe, OsNameFailuresLeaveItEmpty) {

@@ -46,13 +46,28 @@ TEST(GLGammaRampTest, ChannelsTakeTheirOwnGamma) {
     EXPECT_EQ(ramp.green[255], 255 * 256);
 }
 
-TEST(GLGammaRampTest, EntriesAreCappedAt255) {
-    const norvo::os::GammaRamp ramp = computeGammaRamp(0.01f, 1e-30f, 1.0f);
-    for (int i = 0; i < 256; ++i) {
-        EXPECT_LE(ramp.red[i], 255 * 256);
-        EXPECT_LE(ramp.green[i], 255 * 256);
+// Gammas near zero: every entry below 255 underflows to 0, the last one
+// overshoots. 1e-5 makes the last entry 256.51, which the cap must turn into
+// 255 (uncapped, 256 << 8 wraps to 0 in 16 bits); 1e-30 makes pow infinite,
+// which must not reach the integer cast; 0.01 stays finite below the cap.
+TEST(GLGammaRampTest, ExtremeGammasAreCappedAt255) {
+    const norvo::os::GammaRamp ramp = computeGammaRamp(1e-5f, 1e-30f, 0.01f);
+    for (int i = 0; i < 255; ++i) {
+        ASSERT_EQ(ramp.red[i], 0) << i;
+        ASSERT_EQ(ramp.green[i], 0) << i;
     }
     EXPECT_EQ(ramp.red[255], 255 * 256);
+    EXPECT_EQ(ramp.green[255], 255 * 256);
+
+    struct Entry {
+        int index;
+        int level;
+    };
+    // 255 * (i/255)^100: 35.2 at 250, 172.1 at 254, 255.0015 at 255.
+    for (const Entry entry : {Entry{0, 0}, Entry{128, 0}, Entry{200, 0}, Entry{250, 35}, Entry{254, 172},
+                              Entry{255, 255}}) {
+        EXPECT_EQ(ramp.blue[entry.index], entry.level * 256) << entry.index;
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +252,30 @@ TEST_F(GLRendererTest, SetupLogsEveryStepAtItsLevel) {
                                                    "OpenGL Renderer initialization completed"}));
 }
 
+// Driver strings are outside text: the caps keep them as they are, log
+// lines show their control characters escaped.
+TEST_F(GLRendererTest, DriverStringsCannotForgeLogLines) {
+    device.gl.mVersion = "2.1";
+    device.gl.mVendor = "ACME\nE|forged";
+    device.gl.mRenderer = "Board\r";
+    device.gl.mExtensions = "GL_ARB_multitexture\nW|forged ";
+    norvo::testing::LogCapture log;
+    const auto& caps = create().getCaps();
+    EXPECT_EQ(caps.mVendor, "ACME\nE|forged");
+    EXPECT_EQ(caps.mDescription, "OpenGL Renderer @Board\r");
+    EXPECT_TRUE(log.contains(logging::LEVEL_WARNING,
+                             "OpenGL Renderer @Board\\r (ACME\\nE|forged v2.1, Shading Language v1.20)"));
+    const std::vector<std::string> warnings = log.at(logging::LEVEL_WARNING);
+    EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
+                           [](const std::string& line) {
+                               return line.rfind("GL_ARB_multitexture\\nW|forged ", 0) == 0;
+                           }),
+              warnings.end());
+    for (const std::string& line : warnings) {
+        EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
+    }
+}
+
 TEST_F(GLRendererTest, CapsCarryTheDriversAnswers) {
     device.gl.mVersion = "2.1";
     device.gl.mExtensions = "GL_ARB_multitexture GL_EXT_texture_compression_s3tc GL_ARB_texture_float "
@@ -448,7 +474,7 @@ TEST_F(GLRendererTest, ReinitializeSetsTheDeviceUpAgainInPlace) {
 
 TEST_F(GLRendererTest, MissingSystemLibraryFailsCreation) {
     device.driver.mLibraryPresent = false;
-    EXPECT_EQ(creationFailure(), "Unable to load the system OpenGL library");
+    EXPECT_EQ(creationFailure(), "Unable to load opengl32.dll: The specified module could not be found.");
     device.driver.mLibraryPresent = true;
     device.gl.mMissingEntryPoints = {"glClear"};
     EXPECT_EQ(creationFailure(), "The system OpenGL library lacks glClear");

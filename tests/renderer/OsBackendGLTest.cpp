@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -71,6 +74,49 @@ TEST_F(OsBackendGLTest, AdjustedRectangleHoldsTheClientArea) {
     EXPECT_NE(windowing.currentThreadId(), 0u);
 }
 
+// What the current context's framebuffer really has, asked from GL itself:
+// a description of another format than the one in force shows up here.
+struct FramebufferBits {
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    int alpha = -1;
+    int depth = -1;
+    int stencil = -1;
+    bool doubleBuffered = false;
+
+    static FramebufferBits ofCurrentContext(GLDriver& driver) {
+        using GetIntegerv = void(GLAPIENTRY*)(GLenum, GLint*);
+        using GetBooleanv = void(GLAPIENTRY*)(GLenum, GLboolean*);
+        const auto getInteger = reinterpret_cast<GetIntegerv>(driver.coreProcAddress("glGetIntegerv"));
+        const auto getBoolean = reinterpret_cast<GetBooleanv>(driver.coreProcAddress("glGetBooleanv"));
+        FramebufferBits bits;
+        if (getInteger == nullptr || getBoolean == nullptr) {
+            return bits;
+        }
+        getInteger(0x0D52, &bits.red); // GL_RED_BITS
+        getInteger(0x0D53, &bits.green);
+        getInteger(0x0D54, &bits.blue);
+        getInteger(0x0D55, &bits.alpha);
+        getInteger(0x0D56, &bits.depth);
+        getInteger(0x0D57, &bits.stencil);
+        GLboolean doubleBuffer = 0;
+        getBoolean(0x0C32, &doubleBuffer); // GL_DOUBLEBUFFER
+        bits.doubleBuffered = doubleBuffer != 0;
+        return bits;
+    }
+    static FramebufferBits ofDescription(const PixelFormatDescriptor& described) {
+        return {described.redBits,   described.greenBits,   described.blueBits,
+                described.alphaBits, described.depthBits,   described.stencilBits,
+                (described.flags & kPfdDoubleBuffer) != 0};
+    }
+    friend bool operator==(const FramebufferBits&, const FramebufferBits&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const FramebufferBits& bits) {
+        return out << "rgba " << bits.red << "/" << bits.green << "/" << bits.blue << "/" << bits.alpha << " depth "
+                   << bits.depth << " stencil " << bits.stencil << (bits.doubleBuffered ? " double" : " single");
+    }
+};
+
 TEST_F(OsBackendGLTest, ChosenPixelFormatCarriesAContextThatDraws) {
     ASSERT_TRUE(driver.loadLibrary());
     EXPECT_NE(driver.coreProcAddress("glGetString"), nullptr);
@@ -79,21 +125,32 @@ TEST_F(OsBackendGLTest, ChosenPixelFormatCarriesAContextThatDraws) {
     DeviceContext dc = driver.getDC(window);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(driver.getPixelFormat(dc), 0);
+    // The probe's own request: 8 bits a channel, 24-bit depth, 8-bit stencil.
     norvo::renderer::RendererSettings settings;
+    settings.mRedBits = settings.mGreenBits = settings.mBlueBits = settings.mAlphaBits = 8;
+    settings.mDepthBits = 24;
+    settings.mStencilBits = 8;
     const PixelFormatDescriptor wanted = norvo::renderer::gl::GLRenderContext::standardDescriptor(settings);
     const int format = driver.choosePixelFormat(dc, wanted);
     ASSERT_GT(format, 0);
     PixelFormatDescriptor described;
     ASSERT_GT(driver.describePixelFormat(dc, format, described), 0);
-    EXPECT_NE(described.flags & kPfdSupportOpenGL, 0u);
-    EXPECT_NE(described.flags & kPfdDrawToWindow, 0u);
-    EXPECT_GE(described.depthBits, 16);
+    EXPECT_EQ(described.flags & (kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer),
+              kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer);
+    EXPECT_EQ(24, described.colorBits);
+#if !defined(_WIN32)
+    // The GLX backend asks for exactly these bits first, and Xvfb at depth 24
+    // has them. ChoosePixelFormat only finds a close match (Wine's has no
+    // alpha), so Windows is held to the description check below alone.
+    EXPECT_EQ((FramebufferBits{8, 8, 8, 8, 24, 8, true}), FramebufferBits::ofDescription(described));
+#endif
     ASSERT_TRUE(driver.setPixelFormat(dc, format, described));
     EXPECT_EQ(driver.getPixelFormat(dc), format);
 
     GLContext context = driver.createContext(dc);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(driver.makeCurrent(dc, context));
+    EXPECT_EQ(FramebufferBits::ofDescription(described), FramebufferBits::ofCurrentContext(driver));
     using GetString = const GLubyte*(GLAPIENTRY*)(GLenum);
     const auto getString = reinterpret_cast<GetString>(driver.coreProcAddress("glGetString"));
     const auto* version = reinterpret_cast<const char*>(getString(0x1F02)); // GL_VERSION
@@ -110,6 +167,68 @@ TEST_F(OsBackendGLTest, ChosenPixelFormatCarriesAContextThatDraws) {
     EXPECT_TRUE(driver.releaseDC(window, dc));
 }
 
+// Each window format's description is the format set, not a neighbour: the
+// framebuffer a context gets on it has exactly the bits described. Formats
+// next to each other differ in some of these, so an off-by-one shows.
+TEST_F(OsBackendGLTest, EveryWindowFormatIsDescribedAsItIs) {
+    ASSERT_TRUE(driver.loadLibrary());
+    DeviceContext dc = driver.getDC(window);
+    ASSERT_NE(dc, nullptr);
+    PixelFormatDescriptor first;
+    const int count = driver.describePixelFormat(dc, 1, first);
+    ASSERT_GT(count, 1) << "one format leaves no neighbour to mistake";
+    // Enough window formats to cover each kind of neighbour, few enough to
+    // stay quick where a driver lists hundreds.
+    constexpr int kFormatsTried = 24;
+    int checked = 0;
+    std::set<std::string> distinct;
+    for (int format = 1; format <= count && checked < kFormatsTried; ++format) {
+        PixelFormatDescriptor described;
+        ASSERT_GT(driver.describePixelFormat(dc, format, described), 0) << format;
+        const std::uint32_t needed = kPfdSupportOpenGL | kPfdDrawToWindow;
+        if ((described.flags & needed) != needed || described.pixelType != kPfdTypeRgba) {
+            continue;
+        }
+        // A window takes one format for its life: a fresh one per format,
+        // torn down even when a check below stops the test.
+        struct ProbeWindow {
+            Windowing& windowing;
+            GLDriver& driver;
+            WindowHandle window = nullptr;
+            DeviceContext dc = nullptr;
+            GLContext context = nullptr;
+            ~ProbeWindow() {
+                if (context != nullptr) {
+                    driver.makeCurrent(nullptr, nullptr);
+                    driver.deleteContext(context);
+                }
+                if (dc != nullptr) {
+                    driver.releaseDC(window, dc);
+                }
+                if (window != nullptr) {
+                    windowing.destroyWindow(window);
+                }
+            }
+        } probe{windowing, driver};
+        probe.window = windowing.createWindow(kClass, "Format", kStyleOverlappedWindow, 0, 0, 0, 16, 16);
+        ASSERT_NE(probe.window, nullptr) << format;
+        probe.dc = driver.getDC(probe.window);
+        ASSERT_TRUE(driver.setPixelFormat(probe.dc, format, described)) << format;
+        probe.context = driver.createContext(probe.dc);
+        ASSERT_NE(probe.context, nullptr) << format;
+        ASSERT_TRUE(driver.makeCurrent(probe.dc, probe.context)) << format;
+        const FramebufferBits bits = FramebufferBits::ofCurrentContext(driver);
+        EXPECT_EQ(FramebufferBits::ofDescription(described), bits) << "format " << format;
+        std::ostringstream text;
+        text << bits;
+        distinct.insert(text.str());
+        ++checked;
+    }
+    EXPECT_GE(distinct.size(), 2u) << "the formats tried must differ, or a neighbour could pass for any of them";
+    EXPECT_GT(checked, 1);
+    driver.releaseDC(window, dc);
+}
+
 TEST_F(OsBackendGLTest, MultisampleChooserAnswersWithAFormat) {
     DeviceContext dc = driver.getDC(window);
     ASSERT_NE(dc, nullptr);
@@ -121,18 +240,31 @@ TEST_F(OsBackendGLTest, MultisampleChooserAnswersWithAFormat) {
     ASSERT_TRUE(driver.makeCurrent(dc, context));
     const auto choose = reinterpret_cast<ChoosePixelFormatProc>(
         driver.windowSystemProcAddress(driver.windowSystemNames().choosePixelFormatProc));
-    if (choose != nullptr) {
-        const int attributes[] = {0x2001, 1, 0x2010, 1, 0x2014, 24, 0x2022, 16, 0x2011, 1, 0x2041, 0, 0x2042, 0, 0, 0};
-        const float floats[] = {0.0f, 0.0f};
-        int chosen = 0;
-        unsigned count = 0;
-        ASSERT_NE(choose(dc, attributes, floats, 1, &chosen, &count), 0);
-        if (count > 0) {
-            PixelFormatDescriptor described;
-            EXPECT_GT(driver.describePixelFormat(dc, chosen, described), 0);
-            EXPECT_GE(described.depthBits, 16);
-        }
+#if defined(_WIN32)
+    if (choose == nullptr) {
+        driver.makeCurrent(nullptr, nullptr);
+        driver.deleteContext(context);
+        driver.releaseDC(window, dc);
+        GTEST_SKIP() << "this OpenGL driver has no wglChoosePixelFormatARB";
     }
+#else
+    ASSERT_NE(choose, nullptr) << "the GLX backend always offers the chooser";
+#endif
+    // Window, OpenGL, 24 colour bits, 16 depth bits, double-buffered, no
+    // sample buffers: every driver has such a format.
+    const int attributes[] = {0x2001, 1, 0x2010, 1, 0x2014, 24, 0x2022, 16, 0x2011, 1, 0x2041, 0, 0x2042, 0, 0, 0};
+    const float floats[] = {0.0f, 0.0f};
+    int chosen = 0;
+    unsigned count = 0;
+    ASSERT_NE(choose(dc, attributes, floats, 1, &chosen, &count), 0);
+    ASSERT_GT(count, 0u);
+    PixelFormatDescriptor described;
+    ASSERT_GT(driver.describePixelFormat(dc, chosen, described), 0);
+    // The attributes are minimums; the flags must all be there.
+    EXPECT_EQ(described.flags & (kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer),
+              kPfdSupportOpenGL | kPfdDrawToWindow | kPfdDoubleBuffer);
+    EXPECT_GE(described.colorBits, 24);
+    EXPECT_GE(described.depthBits, 16);
     driver.makeCurrent(nullptr, nullptr);
     driver.deleteContext(context);
     driver.releaseDC(window, dc);
