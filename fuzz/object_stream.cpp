@@ -8,7 +8,7 @@
 #include "object/ExtraDatable.h"
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
-#include "HeapPeak.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -95,20 +95,12 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // A line for every odd record would drown the run's own output. Formats
-    // are checked at compile time, so nothing is lost by not writing them.
-    logging::engineLog().setLevelMask(0);
-    norvo::fuzz::installHeapHooks();
+    norvo::fuzz::initializeFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const norvo::core::FormatVersion versions[] = {norvo::core::kFormatVersion1000, norvo::core::kFormatVersion1001,
-                                                   norvo::core::kFormatVersion1002};
-    for (const norvo::core::FormatVersion& version : versions) {
-        for (bool swap : {false, true}) {
-            readAll(data, size, version, swap);
-        }
-    }
+    norvo::fuzz::forEachReading(
+        [&](const norvo::core::FormatVersion& version, bool swap) { readAll(data, size, version, swap); });
     return 0;
 }

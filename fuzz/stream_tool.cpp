@@ -1,15 +1,13 @@
 // Runs norvo-stream's list, check and copy on arbitrary bytes, in both byte
-// orders and all three format versions. Any crash, sanitizer report or
-// escaping exception is a finding, and so is a peak of live heap that grows
-// faster than the input: the tool keeps a line's worth per record, so more
-// than 64 times the input plus 1 MiB means it allocated for something the
-// input did not hold.
+// orders and all three format versions. Any crash, sanitizer report, escaping
+// exception or exit status other than 0 or 1 is a finding, and so is a peak
+// of live heap that grows faster than the input: the tool keeps a record's
+// worth per record, so more than 64 times the input plus 1 MiB means it
+// allocated for something the input did not hold.
 
-#include "core/Logger.h"
-#include "object/FormatVersion.h"
 #include "object/MemoryStream.h"
 #include "streamtool/StreamCommands.h"
-#include "HeapPeak.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,63 +17,47 @@
 
 namespace {
 
-void checkPeak(std::size_t size, const char* command) {
+namespace stream = norvo::stream;
+namespace streamtool = norvo::streamtool;
+
+template <typename Command>
+void runCommand(const char* name, const std::uint8_t* data, std::size_t size, Command command) {
+    stream::MemoryStream in(stream::MemoryStream::kView, data, size);
+    norvo::fuzz::startHeapPeak();
+    const int status = command(in);
     const std::size_t peak = norvo::fuzz::stopHeapPeak();
     const std::size_t limit = 64 * size + (1u << 20);
     if (peak > limit) {
-        std::fprintf(stderr, "%s: peak heap %zu bytes for %zu input bytes (limit %zu)\n", command, peak, size, limit);
+        std::fprintf(stderr, "%s: peak heap %zu bytes for %zu input bytes (limit %zu)\n", name, peak, size, limit);
+        std::abort();
+    }
+    if (status != streamtool::kStatusOk && status != streamtool::kStatusProblems) {
+        std::fprintf(stderr, "%s: exit status %d\n", name, status);
         std::abort();
     }
 }
 
-void runAll(const std::uint8_t* data, std::size_t size, const norvo::streamtool::ReadOptions& options) {
-    namespace stream = norvo::stream;
-    namespace streamtool = norvo::streamtool;
+void runAll(const std::uint8_t* data, std::size_t size, const streamtool::ReadOptions& options) {
     // Lines are formatted in full and then dropped.
     std::ostream discard(nullptr);
-    {
-        stream::MemoryStream in(stream::MemoryStream::kView, data, size);
-        norvo::fuzz::startHeapPeak();
-        const int status = streamtool::listRecords(in, options, discard);
-        checkPeak(size, "list");
-        if (status != streamtool::kStatusOk && status != streamtool::kStatusProblems) {
-            std::abort();
-        }
-    }
-    {
-        stream::MemoryStream in(stream::MemoryStream::kView, data, size);
-        norvo::fuzz::startHeapPeak();
-        const int status = streamtool::checkRecords(in, options, discard);
-        checkPeak(size, "check");
-        if (status != streamtool::kStatusOk && status != streamtool::kStatusProblems) {
-            std::abort();
-        }
-    }
-    {
-        stream::MemoryStream in(stream::MemoryStream::kView, data, size);
-        const int status = streamtool::copyRecords(
+    runCommand("list", data, size, [&](stream::Stream& in) { return streamtool::listRecords(in, options, discard); });
+    runCommand("check", data, size,
+               [&](stream::Stream& in) { return streamtool::checkRecords(in, options, discard); });
+    runCommand("copy", data, size, [&](stream::Stream& in) {
+        return streamtool::copyRecords(
             in, options, [](const stream::MemoryStream& /*copy*/) { return true; }, "copy", discard);
-        if (status != streamtool::kStatusOk && status != streamtool::kStatusProblems) {
-            std::abort();
-        }
-    }
+    });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    logging::engineLog().setLevelMask(0);
-    norvo::fuzz::installHeapHooks();
+    norvo::fuzz::initializeFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const norvo::core::FormatVersion versions[] = {norvo::core::kFormatVersion1000, norvo::core::kFormatVersion1001,
-                                                   norvo::core::kFormatVersion1002};
-    for (const norvo::core::FormatVersion& version : versions) {
-        for (bool swap : {false, true}) {
-            runAll(data, size, {version, swap});
-        }
-    }
+    norvo::fuzz::forEachReading(
+        [&](const norvo::core::FormatVersion& version, bool swap) { runAll(data, size, {version, swap}); });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "streamtool/RecordText.h"
 
+#include "core/Escape.h"
 #include "core/Format.h"
 
 #include <cinttypes>
@@ -11,29 +12,15 @@ namespace {
 using core::RecordOutcome;
 
 std::string quotedName(const std::string* name) {
-    return "'" + (name != nullptr ? escapeText(*name) : std::string()) + "'";
+    return "'" + (name != nullptr ? ::core::escapeControls(*name) : std::string()) + "'";
+}
+
+// The message of the failure raised in the record itself.
+std::string failureMessage(const WalkResult& walk, const Record& record) {
+    return ::core::escapeControls(walk.mFailures[static_cast<std::size_t>(record.mFailure)].mMessage);
 }
 
 } // namespace
-
-std::string escapeText(std::string_view text) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            result += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            result += c;
-        } else {
-            result += "\\x";
-            result += kDigits[byte >> 4];
-            result += kDigits[byte & 0xF];
-        }
-    }
-    return result;
-}
 
 std::string offsetText(std::int64_t offset) {
     return ::core::format("%08" PRIX64, static_cast<std::uint64_t>(offset));
@@ -44,7 +31,7 @@ std::string listLine(const WalkResult& walk, const Record& record) {
     std::string line = offsetText(info.mOffset);
     line += "  ";
     line.append(static_cast<std::size_t>(record.mDepth) * 2, ' ');
-    line += info.mHasTag ? escapeText(std::string_view(info.mTag, 4)) : "----";
+    line += info.mHasTag ? ::core::escapeControls(std::string_view(info.mTag, 4)) : "----";
     if (info.mHasId) {
         line += ::core::format(" id=%d", info.mId);
     }
@@ -63,7 +50,7 @@ std::string listLine(const WalkResult& walk, const Record& record) {
     switch (info.mOutcome) {
     case RecordOutcome::RESOLVED:
         line += " -> '";
-        line += escapeText(record.mReferencedType != nullptr ? record.mReferencedType : "");
+        line += ::core::escapeControls(record.mReferencedType != nullptr ? record.mReferencedType : "");
         line += "'";
         break;
     case RecordOutcome::UNRESOLVED:
@@ -77,12 +64,7 @@ std::string listLine(const WalkResult& walk, const Record& record) {
                 "]";
         break;
     case RecordOutcome::FAILED:
-        if (record.mFailure >= 0) {
-            line += " [failed: " + escapeText(walk.mFailures[static_cast<std::size_t>(record.mFailure)].mMessage) +
-                    "]";
-        } else {
-            line += " [failed]";
-        }
+        line += record.mFailure >= 0 ? " [failed: " + failureMessage(walk, record) + "]" : " [failed]";
         break;
     case RecordOutcome::NULL_OBJECT:
     case RecordOutcome::READ:
@@ -106,7 +88,7 @@ std::string problemLine(const WalkResult& walk, const Record& record) {
             return {};
         }
         return offset + "  failed" + (record.mTypeName != nullptr ? " in " + quotedName(record.mTypeName) : "") +
-               ": " + escapeText(walk.mFailures[static_cast<std::size_t>(record.mFailure)].mMessage);
+               ": " + failureMessage(walk, record);
     case RecordOutcome::SKIPPED:
         return offset + "  skipped: no factory for type " + quotedName(record.mTypeName);
     case RecordOutcome::UNRESOLVED:

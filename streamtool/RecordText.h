@@ -5,13 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace norvo::streamtool {
-
-// Text from a stream made safe for a terminal: printable ASCII stays, a
-// backslash becomes "\\" and any other byte "\xNN".
-std::string escapeText(std::string_view text);
 
 // A byte offset as eight hexadecimal digits, like the reader's messages.
 std::string offsetText(std::int64_t offset);

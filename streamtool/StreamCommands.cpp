@@ -1,5 +1,6 @@
 #include "streamtool/StreamCommands.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Format.h"
 #include "object/MemoryStream.h"
@@ -142,7 +143,7 @@ int copyRecords(stream::Stream& in, const ReadOptions& options, const CopySink& 
             core::writeObject(writer, top.mObject.get(), written, true);
         } catch (const ::core::Exception& exception) {
             out << offsetText(walk.mRecords[top.mRecord].mInfo.mOffset) << "  failed to write: "
-                << escapeText(exception.getDescription()) << '\n';
+                << ::core::escapeControls(exception.getDescription()) << '\n';
             out << "nothing written to " << outName << '\n';
             return kStatusProblems;
         }

@@ -2,7 +2,6 @@
 
 #include "StreamToolSupport.h"
 
-#include "core/Logger.h"
 #include "streamtool/CommandLine.h"
 #include "streamtool/StreamCommands.h"
 
@@ -32,11 +31,10 @@ Result runTool(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public QuietLogTest {
 protected:
     void SetUp() override {
-        mMask = logging::engineLog().getLevelMask();
-        logging::engineLog().setLevelMask(0);
+        QuietLogTest::SetUp();
         // Parallel ctest runs each case in its own process: the name needs a
         // part no other process shares.
         const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -47,7 +45,7 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(mDir, ignored);
-        logging::engineLog().setLevelMask(mMask);
+        QuietLogTest::TearDown();
     }
 
     std::string file(const char* name) const { return (mDir / name).string(); }
@@ -61,9 +59,6 @@ protected:
     }
 
     std::filesystem::path mDir;
-
-private:
-    std::int32_t mMask = 0;
 };
 
 TEST_F(CommandLineTest, RefusesWhatItCannotRunWithStatus2) {

@@ -5,7 +5,6 @@
 
 #include "object/ObjectTestSupport.h"
 
-#include "core/Logger.h"
 #include "streamtool/StreamCommands.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +16,7 @@
 namespace norvo::test {
 namespace {
 
-class StreamCheckTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mMask = logging::engineLog().getLevelMask();
-        logging::engineLog().setLevelMask(0);
-    }
-    void TearDown() override { logging::engineLog().setLevelMask(mMask); }
-
-private:
-    std::int32_t mMask = 0;
-};
+using StreamCheckTest = QuietLogTest;
 
 // A good NamedObject record, unshared, named "n": 59 bytes.
 Bytes namedRecord() {

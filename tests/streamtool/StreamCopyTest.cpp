@@ -5,7 +5,6 @@
 
 #include "object/ObjectTestSupport.h"
 
-#include "core/Logger.h"
 #include "object/MemoryStream.h"
 #include "streamtool/StreamCommands.h"
 
@@ -18,17 +17,7 @@
 namespace norvo::test {
 namespace {
 
-class StreamCopyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mMask = logging::engineLog().getLevelMask();
-        logging::engineLog().setLevelMask(0);
-    }
-    void TearDown() override { logging::engineLog().setLevelMask(mMask); }
-
-private:
-    std::int32_t mMask = 0;
-};
+using StreamCopyTest = QuietLogTest;
 
 // A NamedObject "n" record with the given id, as the engine writes it.
 Bytes namedRecord(std::uint32_t id) {
@@ -60,7 +49,7 @@ TEST_F(StreamCopyTest, SaysWhereTheCopyDiffersAndWhatItLeftOut) {
          bytesFrom(allKindsOfRecords()),
          bytesFrom(knownRecords()),
          streamtool::kStatusProblems,
-         {"0000012C  skipped: no factory for type 'No\\x0ASuch'", "0000014F  unresolved: OREF to id 9",
+         {"0000012C  skipped: no factory for type 'No\\nSuch'", "0000014F  unresolved: OREF to id 9",
           "copied 5 of 7 top-level records to OUT: differs from the input from offset 0000012C on (input 347 bytes, "
           "copy 300 bytes)"}},
         {"unshared top-level objects get ids",

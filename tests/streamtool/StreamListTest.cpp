@@ -6,7 +6,6 @@
 #include "object/ObjectTestSupport.h"
 
 #include "core/Format.h"
-#include "core/Logger.h"
 #include "object/MemoryStream.h"
 #include "object/ObjectFactory.h"
 #include "object/Serializer.h"
@@ -23,18 +22,7 @@ namespace {
 
 using streamtool::ReadOptions;
 
-class StreamListTest : public ::testing::Test {
-protected:
-    // The reader's own warnings would only repeat the tool's lines.
-    void SetUp() override {
-        mMask = logging::engineLog().getLevelMask();
-        logging::engineLog().setLevelMask(0);
-    }
-    void TearDown() override { logging::engineLog().setLevelMask(mMask); }
-
-private:
-    std::int32_t mMask = 0;
-};
+using StreamListTest = QuietLogTest;
 
 TEST_F(StreamListTest, ListsEveryKindOfRecordWithNestingAndMarks) {
     const ToolRun run = listBytes(allKindsOfRecords());
@@ -46,7 +34,7 @@ TEST_F(StreamListTest, ListsEveryKindOfRecordWithNestingAndMarks) {
                               "00000083  OCNT id=2 suid=1 length=153 'ExtraData'",
                               "000000C8    OCNT id=3 suid=1 length=57 'ExtraDataEntry'",
                               "00000120    OREF id=3 length=0 -> 'ExtraDataEntry'",
-                              "0000012C  OCNT id=-1 suid=1 length=19 'No\\x0ASuch' [unknown type]",
+                              "0000012C  OCNT id=-1 suid=1 length=19 'No\\nSuch' [unknown type]",
                               "0000014F  OREF id=9 length=0 [unresolved OREF]",
                           }));
     // The unknown type and the unresolved reference.
@@ -99,7 +87,8 @@ TEST_F(StreamListTest, ReadsEachFormatVersionAndByteOrder) {
          {"00000000  OCNT id=-1 length=35 'NamedObject'"}},
         {"1.0.0.1 has the outer SUID in the header only",
          {core::kFormatVersion1001, false},
-         Bytes().tag("OCNT").le32(4).le32(2).le32(15 + 4 + 15 + 5).str("NamedObject").le32(2).str("NamedObject").str("n"),
+         Bytes().tag("OCNT").le32(4).le32(2).le32(15 + 4 + 15 + 5).str("NamedObject").le32(2).str("NamedObject").str(
+             "n"),
          {"00000000  OCNT id=4 suid=2 length=39 'NamedObject'"}},
         {"swapped: ids, lengths and string lengths reversed, SUIDs not",
          {core::kFormatVersion1002, true},

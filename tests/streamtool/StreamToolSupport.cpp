@@ -2,6 +2,7 @@
 
 #include "object/ObjectTestSupport.h"
 
+#include "core/Logger.h"
 #include "object/ExtraData.h"
 #include "object/ExtraDataEntry.h"
 #include "object/MemoryStream.h"
@@ -27,6 +28,15 @@ ToolRun run(Command command, const std::vector<std::uint8_t>& bytes, const strea
 }
 
 } // namespace
+
+void QuietLogTest::SetUp() {
+    mMask = logging::engineLog().getLevelMask();
+    logging::engineLog().setLevelMask(0);
+}
+
+void QuietLogTest::TearDown() {
+    logging::engineLog().setLevelMask(mMask);
+}
 
 ToolRun listBytes(const std::vector<std::uint8_t>& bytes, const streamtool::ReadOptions& options) {
     return run(&streamtool::listRecords, bytes, options);

@@ -4,11 +4,24 @@
 
 #include "streamtool/StreamWalk.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace norvo::test {
+
+// Silences the engine log while a test runs: the reader's warnings would
+// only repeat the tool's own lines.
+class QuietLogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::int32_t mMask = 0;
+};
 
 struct ToolRun {
     int mStatus = -1;

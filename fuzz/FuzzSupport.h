@@ -1,7 +1,11 @@
 #pragma once
-// The peak of live heap over a stretch of a fuzz run, through the
-// sanitizer's allocation hooks. Without AddressSanitizer nothing is measured
-// and the peak reads 0.
+// What the fuzz targets share: their start-up, the reading modes they try,
+// and the peak of live heap over a stretch of a run (through the sanitizer's
+// allocation hooks; without AddressSanitizer nothing is measured and the
+// peak reads 0).
+
+#include "core/Logger.h"
+#include "object/FormatVersion.h"
 
 #include <cstddef>
 
@@ -36,11 +40,25 @@ inline void onHeapFree(const volatile void* pointer) {
 }
 #endif
 
-// Once, from LLVMFuzzerInitialize.
-inline void installHeapHooks() {
+// LLVMFuzzerInitialize's work. A line for every odd record would drown the
+// run's own output; formats are checked at compile time, so nothing is lost
+// by not writing them.
+inline void initializeFuzzing() {
+    logging::engineLog().setLevelMask(0);
 #if defined(NORVO_FUZZ_TRACK_HEAP)
     __sanitizer_install_malloc_and_free_hooks(onHeapMalloc, onHeapFree);
 #endif
+}
+
+// Calls read(version, swap) for each format version in both byte orders.
+template <typename Read>
+void forEachReading(Read read) {
+    for (const core::FormatVersion& version : {core::kFormatVersion1000, core::kFormatVersion1001,
+                                               core::kFormatVersion1002}) {
+        for (const bool swap : {false, true}) {
+            read(version, swap);
+        }
+    }
 }
 
 inline void startHeapPeak() {
