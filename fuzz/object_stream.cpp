@@ -8,6 +8,7 @@
 #include "object/ExtraDatable.h"
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
+#include "FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,57 +16,20 @@
 #include <cstdlib>
 #include <deque>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NORVO_FUZZ_TRACK_HEAP 1
-#include <sanitizer/allocator_interface.h>
-#endif
-#endif
-
 namespace {
-
-#if defined(NORVO_FUZZ_TRACK_HEAP)
-bool sTracking = false;
-std::size_t sLive = 0;
-std::size_t sPeak = 0;
-
-void onMalloc(const volatile void* /*pointer*/, std::size_t size) {
-    if (sTracking) {
-        sLive += size;
-        if (sLive > sPeak) {
-            sPeak = sLive;
-        }
-    }
-}
-
-void onFree(const volatile void* pointer) {
-    if (sTracking && pointer != nullptr) {
-        const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
-        sLive = size > sLive ? 0 : sLive - size;
-    }
-}
-#endif
-
-void startTracking() {
-#if defined(NORVO_FUZZ_TRACK_HEAP)
-    sLive = 0;
-    sPeak = 0;
-    sTracking = true;
-#endif
-}
 
 // The bound on what reading may hold: 4 times the input plus 1 MiB.
 void checkPeak(std::size_t size, const norvo::core::FormatVersion& version, bool swap) {
 #if defined(NORVO_FUZZ_TRACK_HEAP)
-    sTracking = false;
+    const std::size_t peak = norvo::fuzz::stopHeapPeak();
     const std::size_t limit = 4 * size + (1u << 20);
     static const bool sReport = std::getenv("NORVO_FUZZ_REPORT_PEAK") != nullptr;
     if (sReport) {
-        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes, version %u, swap %d\n", sPeak, size,
+        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes, version %u, swap %d\n", peak, size,
                      static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
     }
-    if (sPeak > limit) {
-        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (limit %zu), version %u, swap %d\n", sPeak, size,
+    if (peak > limit) {
+        std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (limit %zu), version %u, swap %d\n", peak, size,
                      limit, static_cast<unsigned>(version.mBytes[3]), swap ? 1 : 0);
         std::abort();
     }
@@ -82,7 +46,7 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
     stream::MemoryStream in(stream::MemoryStream::kView, data, size);
     in.mSwapBytes = swap;
     auto reader = core::Serializer::withRegisteredFactories(version);
-    startTracking();
+    norvo::fuzz::startHeapPeak();
     std::deque<::core::SmartPtr<core::Object>> objects;
     try {
         while (in.available() > 0) {
@@ -131,22 +95,12 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // A line for every odd record would drown the run's own output. Formats
-    // are checked at compile time, so nothing is lost by not writing them.
-    logging::engineLog().setLevelMask(0);
-#if defined(NORVO_FUZZ_TRACK_HEAP)
-    __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
-#endif
+    norvo::fuzz::initializeFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const norvo::core::FormatVersion versions[] = {norvo::core::kFormatVersion1000, norvo::core::kFormatVersion1001,
-                                                   norvo::core::kFormatVersion1002};
-    for (const norvo::core::FormatVersion& version : versions) {
-        for (bool swap : {false, true}) {
-            readAll(data, size, version, swap);
-        }
-    }
+    norvo::fuzz::forEachReading(
+        [&](const norvo::core::FormatVersion& version, bool swap) { readAll(data, size, version, swap); });
     return 0;
 }

@@ -213,12 +213,16 @@ void writeObject(Serializer& serializer, const Serializable* object, stream::Str
 
 Serializable* readObject(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
                          stream::Stream& stream) {
+    RecordWatch watch(serializer.mRecordObserver, stream);
+    RecordInfo& info = watch.info();
     char tag[4];
     serializer.checkRead(stream.read(tag, 4, 1) == 4, "OCNT/OREF");
+    std::memcpy(info.mTag, tag, 4);
+    info.mHasTag = true;
 
     if (std::memcmp(tag, kObjectTag, 4) == 0) {
         ++serializer.mRecordCount;
-        return serializer.readRecordBody(expected, existing, stream);
+        return serializer.readRecordBody(expected, existing, stream, watch);
     }
 
     if (std::memcmp(tag, kReferenceTag, 4) == 0) {
@@ -226,10 +230,16 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
         std::int32_t id = 0;
         std::int32_t length = 0;
         serializer.checkRead(stream.readInt32(id), "ObjectID");
+        info.mId = id;
+        info.mHasId = true;
         serializer.checkRead(stream.readInt32(length), "OREF data length");
+        info.mDataLength = length;
+        info.mHasDataLength = true;
+        info.mEnd = info.mOffset + 12;
         Serializable* object = serializer.getReadObject(id);
         if (object == nullptr) {
             logging::engineLog().warning("Unresolved object reference (#%8X)", static_cast<unsigned int>(id));
+            watch.finish(RecordOutcome::UNRESOLVED, nullptr, info.mEnd);
             return nullptr;
         }
         // A reference must not smuggle in an object of another kind than
@@ -238,6 +248,7 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
             throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
                                                    expected.getName(), object->getType().getName());
         }
+        watch.finish(RecordOutcome::RESOLVED, object, info.mEnd);
         return object;
     }
 
@@ -247,22 +258,31 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
 }
 
 Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializable* existing,
-                                         stream::Stream& stream) {
+                                         stream::Stream& stream, RecordWatch& watch) {
+    RecordInfo& info = watch.info();
     std::int32_t id = 0;
     std::int32_t serialUID = 0;
     std::int32_t dataLength = 0;
     const bool hasSerialUID = mFormatVersion > kFormatVersion1000;
     checkRead(stream.readInt32(id), "ObjectID");
+    info.mId = id;
+    info.mHasId = true;
     if (hasSerialUID) {
         checkRead(stream.readSUID(serialUID), "SerialUID");
+        info.mSerialUID = serialUID;
+        info.mHasSerialUID = true;
     }
     checkRead(stream.readInt32(dataLength), "OCNT data length");
+    info.mDataLength = dataLength;
+    info.mHasDataLength = true;
     // The record must lie inside the stream, so every seek to its end stays
     // inside too.
     checkRead(stream.canDeliver(dataLength, 1), "OCNT data length");
     const std::int64_t end = stream.tell() + dataLength;
+    info.mEnd = end;
 
     if (id == -1 && dataLength == 0) {
+        watch.finish(RecordOutcome::NULL_OBJECT, nullptr, end);
         return nullptr;
     }
 
@@ -284,6 +304,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
     checkRead(stream.read(name, 1, size) == size, "typename");
     name[size] = '\0';
     const std::string_view typeName(name, size);
+    watch.typeName(typeName);
     // The name as log lines and messages show it: stream text, escaped.
     const std::string shownName = ::core::escapeControls(typeName);
 
@@ -300,6 +321,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
                 "Unable to create object instance for type name '%s'. Skipping object stream read.",
                 shownName.c_str());
             checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
+            watch.finish(RecordOutcome::SKIPPED, nullptr, end);
             return nullptr;
         }
         instance = created;
@@ -364,7 +386,10 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             }
         }
         checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
+        watch.finish(RecordOutcome::REALIGNED, instance, position);
+        return instance;
     }
+    watch.finish(RecordOutcome::READ, instance, end);
     return instance;
 }
 

@@ -6,6 +6,7 @@
 #include "object/FormatVersion.h"
 #include "object/Object.h"
 #include "object/ObjectFactory.h"
+#include "object/RecordObserver.h"
 
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,11 @@ public:
     std::int32_t getMaxDepth() const { return mMaxDepth; }
     void setMaxDepth(std::int32_t depth) { mMaxDepth = depth; }
 
+    // Told of every record read through this serializer (none by default;
+    // not owned).
+    RecordObserver* getRecordObserver() const { return mRecordObserver; }
+    void setRecordObserver(RecordObserver* observer) { mRecordObserver = observer; }
+
     // The record primitives' checks, naming the serializer.
     void checkWrite(bool ok, const char* label) const;
     void checkRead(bool ok, const char* label) const;
@@ -92,7 +98,8 @@ private:
     void mergeReadObjects();
     void enterReadObject(std::int32_t id, Serializable* object);
     void hold(Object* object);
-    Serializable* readRecordBody(const ::core::Type& expected, Serializable* existing, stream::Stream& stream);
+    Serializable* readRecordBody(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
+                                 RecordWatch& watch);
 
     std::map<const Serializable*, std::int32_t> mWrittenObjects;
     std::map<std::uint32_t, Serializable*> mReadObjects;
@@ -118,6 +125,7 @@ private:
     std::int32_t mMaxDepth = kDefaultMaxDepth;
     // Bytes that realignments moved backwards, which the reads then see again.
     std::int64_t mBacktracked = 0;
+    RecordObserver* mRecordObserver = nullptr;
 };
 
 // Writes one record for the object (may be none). With share, the object

@@ -1,0 +1,82 @@
+#pragma once
+// What the fuzz targets share: their start-up, the reading modes they try,
+// and the peak of live heap over a stretch of a run (through the sanitizer's
+// allocation hooks; without AddressSanitizer nothing is measured and the
+// peak reads 0).
+
+#include "core/Logger.h"
+#include "object/FormatVersion.h"
+
+#include <cstddef>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVO_FUZZ_TRACK_HEAP 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
+namespace norvo::fuzz {
+
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+inline bool sHeapTracking = false;
+inline std::size_t sHeapLive = 0;
+inline std::size_t sHeapPeak = 0;
+
+inline void onHeapMalloc(const volatile void* /*pointer*/, std::size_t size) {
+    if (sHeapTracking) {
+        sHeapLive += size;
+        if (sHeapLive > sHeapPeak) {
+            sHeapPeak = sHeapLive;
+        }
+    }
+}
+
+inline void onHeapFree(const volatile void* pointer) {
+    if (sHeapTracking && pointer != nullptr) {
+        const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
+        sHeapLive = size > sHeapLive ? 0 : sHeapLive - size;
+    }
+}
+#endif
+
+// LLVMFuzzerInitialize's work. A line for every odd record would drown the
+// run's own output; formats are checked at compile time, so nothing is lost
+// by not writing them.
+inline void initializeFuzzing() {
+    logging::engineLog().setLevelMask(0);
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    __sanitizer_install_malloc_and_free_hooks(onHeapMalloc, onHeapFree);
+#endif
+}
+
+// Calls read(version, swap) for each format version in both byte orders.
+template <typename Read>
+void forEachReading(Read read) {
+    for (const core::FormatVersion& version : {core::kFormatVersion1000, core::kFormatVersion1001,
+                                               core::kFormatVersion1002}) {
+        for (const bool swap : {false, true}) {
+            read(version, swap);
+        }
+    }
+}
+
+inline void startHeapPeak() {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    sHeapLive = 0;
+    sHeapPeak = 0;
+    sHeapTracking = true;
+#endif
+}
+
+// Stops measuring and returns the peak since startHeapPeak.
+inline std::size_t stopHeapPeak() {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    sHeapTracking = false;
+    return sHeapPeak;
+#else
+    return 0;
+#endif
+}
+
+} // namespace norvo::fuzz

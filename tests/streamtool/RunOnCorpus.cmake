@@ -1,0 +1,66 @@
+# Runs norvo-stream's list, check and copy on every file of a corpus, with
+# the default reading options and with the ones the file's name asks for
+# (_v0: --format 1.0.0.0, _v1: --format 1.0.0.1, _swapped: --swap). Each run
+# must end with status 0 or 1: 2 is a usage or file error, anything else a
+# crash. Each copy the tool writes must check cleanly.
+# cmake -DTOOL=<exe> [-DEMULATOR=a|b] -DCORPUS=<dir> -DWORK=<dir> -P RunOnCorpus.cmake
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB seeds LIST_DIRECTORIES false ${CORPUS}/*)
+if(NOT seeds)
+  message(FATAL_ERROR "no seed files in ${CORPUS}")
+endif()
+
+set(failures 0)
+set(runs 0)
+function(run_tool expected_statuses)
+  # Into files, not pipes: a wineserver that the first run starts inherits
+  # the run's output and would keep a pipe open for seconds after it ended.
+  execute_process(COMMAND ${emulator} ${TOOL} ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_FILE ${WORK}/stdout.txt ERROR_FILE ${WORK}/stderr.txt)
+  math(EXPR count "${runs} + 1")
+  set(runs ${count} PARENT_SCOPE)
+  if(NOT status IN_LIST expected_statuses)
+    file(READ ${WORK}/stdout.txt out)
+    file(READ ${WORK}/stderr.txt err)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(SEND_ERROR "norvo-stream ${command}: status '${status}' (expected one of ${expected_statuses})\n${out}${err}")
+    math(EXPR count "${failures} + 1")
+    set(failures ${count} PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(seed ${seeds})
+  get_filename_component(name ${seed} NAME_WE)
+  set(options "")
+  if(name MATCHES "_v0$")
+    set(options --format 1.0.0.0)
+  elseif(name MATCHES "_v1$")
+    set(options --format 1.0.0.1)
+  elseif(name MATCHES "_swapped$")
+    set(options --swap)
+  endif()
+  foreach(variant default named)
+    if(variant STREQUAL "named" AND NOT options)
+      continue()
+    endif()
+    set(opts "")
+    if(variant STREQUAL "named")
+      set(opts ${options})
+    endif()
+    set(copy ${WORK}/${name}-${variant}.copy)
+    run_tool("0;1" ${opts} list ${seed})
+    run_tool("0;1" ${opts} check ${seed})
+    run_tool("0;1" ${opts} copy ${seed} ${copy})
+    if(EXISTS ${copy})
+      # What the tool writes is a clean 1.0.0.2 stream of known types.
+      run_tool("0" check ${copy})
+    endif()
+  endforeach()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} of ${runs} runs of norvo-stream failed")
+endif()
+message(STATUS "${runs} runs of norvo-stream on ${CORPUS}: all ended with 0 or 1")
