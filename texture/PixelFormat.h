@@ -55,9 +55,12 @@ std::int32_t bytesPerPixel(std::int32_t format);
 const char* formatName(std::int32_t format);
 // True for the DXT formats.
 bool isCompressed(std::int32_t format);
+// Bytes per pixel x width x height in 64 bits (saturating, never
+// overflowing); 0 for a non-positive width or height.
+std::uint64_t imageSize(std::int32_t format, std::int32_t width, std::int32_t height);
 // Bytes a bitmap of that format allocates for width x height pixels: 0 for
 // the formats without storable pixels (compressed ones too) and for a
-// non-positive width or height. Computed in 64 bits, never overflows.
+// non-positive width or height.
 std::uint64_t storageSize(std::int32_t format, std::int32_t width, std::int32_t height);
 
 } // namespace norvo::texture

@@ -45,8 +45,11 @@ public:
     // error texture's renderer data.
     bool resolveTexture(const char* name, Texture& texture);
     // Non-null and either its first surface holds a bitmap or it has
-    // renderer data other than the error texture's.
+    // renderer data other than the error texture's (of any renderer).
     static bool isResolved(const Texture* texture);
+    // True for renderer data the error texture has had, for this or an
+    // earlier renderer: what unresolved textures borrow.
+    bool isErrorTextureData(const renderer::TextureData* data) const;
     // The error texture's renderer data, or null when it has none. Data of a
     // renderer that no longer exists is dropped first, and a missing one is
     // uploaded when an initialised renderer exists.
@@ -82,6 +85,11 @@ private:
     mutable ::core::CriticalSection mLock;
     ::core::SmartPtr<Texture> mDefaultTexture;
     ::core::SmartPtr<Texture> mErrorTexture;
+    // Every renderer data the error texture has had, so that borrowers of an
+    // earlier renderer's data are still known as unresolved. One per
+    // renderer instance that uploaded it; a reference keeps the address
+    // from being reused by other data.
+    std::vector<::core::SmartPtr<renderer::TextureData>> mErrorTextureData;
 };
 
 } // namespace norvo::texture
