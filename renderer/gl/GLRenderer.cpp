@@ -5,6 +5,7 @@
 #include "renderer/RenderException.h"
 #include "renderer/gl/GLErrors.h"
 #include "renderer/gl/GLRenderContext.h"
+#include "texture/TexturePool.h"
 
 #include <memory>
 #include <string>
@@ -86,6 +87,14 @@ void GLRenderer::initialize() {
     // the error shader and error material, and their static references.
     // Per-light and skinning shader parameters, with the matrix palette of
     // mMaxVertexUniformComponents / 8 identity matrices.
+
+    // Only now is there a context to upload into: a pool built earlier (the
+    // singleton exists before initialisation) gets its built-ins uploaded
+    // here; a pool built later uploads them itself.
+    setInitialized(true);
+    if (texture::TexturePool* pool = texture::TexturePool::peekInstance()) {
+        pool->uploadBuiltIns(*this);
+    }
 }
 
 void GLRenderer::setupDevice() {
@@ -246,6 +255,7 @@ void GLRenderer::shutdown() {
 }
 
 void GLRenderer::releaseDevice() {
+    setInitialized(false);
     logging::Logger& log = logging::engineLog();
     log.warning("Shutting down OpenGL renderer...");
     // The scene's global default camera reference is released here, then the
