@@ -5,8 +5,11 @@
 #include "renderer/RenderException.h"
 #include "renderer/gl/GLErrors.h"
 #include "renderer/gl/GLRenderContext.h"
+#include "renderer/ShaderParameter.h"
+#include "renderer/gl/GLStateSet.h"
 #include "texture/TexturePool.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -76,6 +79,15 @@ GLRenderer::~GLRenderer() {
     }
 }
 
+void GLRenderer::createShaderParameters() {
+    // Limits from a failed query can be negative: they count as none.
+    const auto lights = static_cast<std::uint32_t>(std::max(mCaps.mMaxLights, 0));
+    const auto bones = static_cast<std::uint32_t>(std::max(mCaps.mMaxVertexUniformComponents, 0) / 8);
+    GlobalParameters::instance().resize(lights, bones);
+    static constexpr Matrix4 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    mMatrixPalette.assign(bones, kIdentity);
+}
+
 RenderContext* GLRenderer::getMainRenderContext() const {
     return mMainContext;
 }
@@ -85,8 +97,7 @@ void GLRenderer::initialize() {
     // Built-in shaders and materials: the default shader "<default.shader>"
     // (one pass, the lighting manager's light count), the standard material,
     // the error shader and error material, and their static references.
-    // Per-light and skinning shader parameters, with the matrix palette of
-    // mMaxVertexUniformComponents / 8 identity matrices.
+    createShaderParameters();
 
     // Only now is there a context to upload into: a pool built earlier (the
     // singleton exists before initialisation) gets its built-ins uploaded
@@ -126,8 +137,8 @@ void GLRenderer::setupDevice() {
         throw RenderException("GL_ARB_multitexture");
     }
 
-    // State set: the GLStateSet for mCaps.mTextureUnits units is created here
-    // and reads all its states back (readBackAll).
+    mStateSet = std::make_unique<GLStateSet>(*this, mCaps.mTextureUnits);
+    mStateSet->readBackAll();
 
     log.debug("Setting up default frame buffer...");
     // Default frame buffer: the GLFrameBuffer of the main context is created and bound here.
@@ -259,8 +270,17 @@ void GLRenderer::releaseDevice() {
     logging::Logger& log = logging::engineLog();
     log.warning("Shutting down OpenGL renderer...");
     // The scene's global default camera reference is released here, then the
-    // bound geometry (with the bound-geometry counter), then the state set's
-    // textures and the state set itself.
+    // bound geometry (with the bound-geometry counter).
+    if (mStateSet != nullptr) {
+        // OpenGL lets go of the textures before the state set goes.
+        mStateSet->getTextureState().releaseTextures();
+        try {
+            mStateSet->apply(StateSet::kTexture);
+        } catch (const ::core::Exception& exception) {
+            log.error(exception, "Unable to unbind the textures");
+        }
+        mStateSet.reset();
+    }
 
     if (mSettings.mFullscreen) {
         mWindowing.restoreDisplayMode();

@@ -161,17 +161,34 @@ void GLAPIENTRY fakeGetPointerv(GLenum name, void** params) {
     }
 }
 
+bool isTexgenEnable(GLenum cap) {
+    return cap == GL_TEXTURE_GEN_S || cap == GL_TEXTURE_GEN_T || cap == GL_TEXTURE_GEN_R || cap == GL_TEXTURE_GEN_Q;
+}
+// Texture targets and texgen enables belong to the active unit.
+GLenum enableKey(GLenum cap) {
+    const bool perUnit = cap == GL_TEXTURE_1D || cap == GL_TEXTURE_2D || cap == GL_TEXTURE_3D ||
+                         cap == GL_TEXTURE_CUBE_MAP || isTexgenEnable(cap);
+    const GLenum unit = gl().mActiveTexture - GL_TEXTURE0;
+    return perUnit && unit != 0 ? cap + (unit << 20) : cap;
+}
 void GLAPIENTRY fakeEnable(GLenum cap) {
     call("glEnable", E{cap});
-    gl().mEnabled.insert(cap);
+    if (!(isTexgenEnable(cap) && gl().refusesCoordinateWork())) {
+        gl().mEnabled.insert(enableKey(cap));
+    }
 }
 void GLAPIENTRY fakeDisable(GLenum cap) {
     call("glDisable", E{cap});
-    gl().mEnabled.erase(cap);
+    if (!(isTexgenEnable(cap) && gl().refusesCoordinateWork())) {
+        gl().mEnabled.erase(enableKey(cap));
+    }
 }
 GLboolean GLAPIENTRY fakeIsEnabled(GLenum cap) {
     call("glIsEnabled", E{cap});
-    return gl().mEnabled.count(cap) != 0 ? GL_TRUE : GL_FALSE;
+    if (isTexgenEnable(cap) && gl().refusesCoordinateWork()) {
+        return GL_FALSE;
+    }
+    return gl().mEnabled.count(enableKey(cap)) != 0 ? GL_TRUE : GL_FALSE;
 }
 void GLAPIENTRY fakeHint(GLenum target, GLenum mode) {
     call("glHint", E{target}, E{mode});
@@ -240,13 +257,13 @@ void GLAPIENTRY fakeMultMatrixf(const GLfloat* m) {
 }
 void GLAPIENTRY fakePushMatrix() {
     call("glPushMatrix");
-    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    auto& stack = gl().matrixStack(gl().matrixMode());
     const FakeGL::Matrix top = gl().topMatrix();
     stack.push_back(top);
 }
 void GLAPIENTRY fakePopMatrix() {
     call("glPopMatrix");
-    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    auto& stack = gl().matrixStack(gl().matrixMode());
     if (stack.size() <= 1) {
         gl().raiseError(GL_STACK_UNDERFLOW);
         return;
@@ -418,9 +435,32 @@ void GLAPIENTRY fakeGetTexParameteriv(GLenum target, GLenum name, GLint* params)
 void storeTexEnv(GLenum target, GLenum name, std::vector<double> values) {
     gl().mUnitState[{gl().mActiveTexture, target * 0x10000u + name}] = std::move(values);
 }
+// What a unit answers before anything was set.
+const std::map<std::pair<GLenum, GLenum>, std::vector<double>>& texEnvDefaults() {
+    static const std::map<std::pair<GLenum, GLenum>, std::vector<double>> sDefaults = {
+        {{GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_COMBINE_RGB}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_COMBINE_ALPHA}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_RGB_SCALE}, {1.0}},
+        {{GL_TEXTURE_ENV, GL_ALPHA_SCALE}, {1.0}},
+        {{GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR}, {0, 0, 0, 0}},
+        {{GL_S, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_T, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_R, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_Q, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+    };
+    return sDefaults;
+}
 template <typename T>
 void readTexEnv(GLenum target, GLenum name, T* params) {
-    readStored(gl().mUnitState, std::make_pair(gl().mActiveTexture, target * 0x10000u + name), params);
+    const auto key = std::make_pair(gl().mActiveTexture, target * 0x10000u + name);
+    if (gl().mUnitState.count(key) == 0) {
+        const auto fallback = texEnvDefaults().find({target, name});
+        if (fallback != texEnvDefaults().end()) {
+            gl().mUnitState[key] = fallback->second;
+        }
+    }
+    readStored(gl().mUnitState, key, params);
 }
 void GLAPIENTRY fakeTexEnvi(GLenum target, GLenum name, GLint param) {
     call("glTexEnvi", E{target}, E{name}, param);
@@ -443,12 +483,22 @@ void GLAPIENTRY fakeGetTexEnvfv(GLenum target, GLenum name, GLfloat* params) {
     readTexEnv(target, name, params);
 }
 void GLAPIENTRY fakeTexGeni(GLenum coord, GLenum name, GLint param) {
-    call("glTexGeni", E{coord}, E{name}, param);
-    storeTexEnv(coord, name, {double(param)});
+    call("glTexGeni", E{coord}, E{name}, E{static_cast<GLenum>(param)});
+    if (!gl().refusesCoordinateWork()) {
+        storeTexEnv(coord, name, {double(param)});
+    }
 }
 void GLAPIENTRY fakeTexGenfv(GLenum coord, GLenum name, const GLfloat* params) {
-    call("glTexGenfv", E{coord}, E{name}, params[0]);
-    storeTexEnv(coord, name, floats(params, 4));
+    call("glTexGenfv", E{coord}, E{name}, params[0], params[1], params[2], params[3]);
+    if (!gl().refusesCoordinateWork()) {
+        storeTexEnv(coord, name, floats(params, 4));
+    }
+}
+void GLAPIENTRY fakeGetTexGeniv(GLenum coord, GLenum name, GLint* params) {
+    call("glGetTexGeniv", E{coord}, E{name});
+    if (!gl().refusesCoordinateWork()) {
+        readTexEnv(coord, name, params);
+    }
 }
 
 void GLAPIENTRY fakeBlendFunc(GLenum s, GLenum d) {
@@ -623,6 +673,10 @@ void GLAPIENTRY fakeActiveTexture(GLenum texture) {
 }
 void GLAPIENTRY fakeClientActiveTexture(GLenum texture) {
     call("glClientActiveTexture", E{texture});
+    if (texture < GL_TEXTURE0 || texture - GL_TEXTURE0 >= gl().textureCoordUnits()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
     gl().mClientActiveTexture = texture;
     setState(GL_CLIENT_ACTIVE_TEXTURE, {double(texture)});
 }
@@ -717,6 +771,23 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE_MAG_FILTER), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_S), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_T),
         NORVO_FAKE_ENUM(GL_REPLACE), NORVO_FAKE_ENUM(GL_NEAREST), NORVO_FAKE_ENUM(GL_LINEAR),
         NORVO_FAKE_ENUM(GL_TEXTURE_MATRIX), NORVO_FAKE_ENUM(GL_TEXTURE_3D),
+        NORVO_FAKE_ENUM(GL_DEPTH_RANGE), NORVO_FAKE_ENUM(GL_POLYGON_MODE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FILL),
+        NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_LINE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_POINT),
+        NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FACTOR), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_UNITS),
+        NORVO_FAKE_ENUM(GL_COLOR_MATERIAL), NORVO_FAKE_ENUM(GL_TEXTURE_GEN_S), NORVO_FAKE_ENUM(GL_TEXTURE_GEN_T),
+        NORVO_FAKE_ENUM(GL_TEXTURE_GEN_R), NORVO_FAKE_ENUM(GL_S), NORVO_FAKE_ENUM(GL_T), NORVO_FAKE_ENUM(GL_R),
+        NORVO_FAKE_ENUM(GL_TEXTURE_GEN_MODE), NORVO_FAKE_ENUM(GL_OBJECT_LINEAR), NORVO_FAKE_ENUM(GL_EYE_LINEAR),
+        NORVO_FAKE_ENUM(GL_SPHERE_MAP), NORVO_FAKE_ENUM(GL_NORMAL_MAP), NORVO_FAKE_ENUM(GL_REFLECTION_MAP),
+        NORVO_FAKE_ENUM(GL_OBJECT_PLANE), NORVO_FAKE_ENUM(GL_EYE_PLANE), NORVO_FAKE_ENUM(GL_COMBINE),
+        NORVO_FAKE_ENUM(GL_COMBINE_RGB), NORVO_FAKE_ENUM(GL_COMBINE_ALPHA), NORVO_FAKE_ENUM(GL_RGB_SCALE),
+        NORVO_FAKE_ENUM(GL_ALPHA_SCALE), NORVO_FAKE_ENUM(GL_ADD), NORVO_FAKE_ENUM(GL_ADD_SIGNED),
+        NORVO_FAKE_ENUM(GL_INTERPOLATE), NORVO_FAKE_ENUM(GL_SUBTRACT), NORVO_FAKE_ENUM(GL_POINT),
+        NORVO_FAKE_ENUM(GL_LINE), NORVO_FAKE_ENUM(GL_FILL), NORVO_FAKE_ENUM(GL_NEVER), NORVO_FAKE_ENUM(GL_EQUAL),
+        NORVO_FAKE_ENUM(GL_GREATER), NORVO_FAKE_ENUM(GL_NOTEQUAL), NORVO_FAKE_ENUM(GL_GEQUAL),
+        NORVO_FAKE_ENUM(GL_SRC_COLOR), NORVO_FAKE_ENUM(GL_DST_COLOR), NORVO_FAKE_ENUM(GL_DST_ALPHA),
+        NORVO_FAKE_ENUM(GL_CONSTANT_COLOR), NORVO_FAKE_ENUM(GL_TEXTURE4), NORVO_FAKE_ENUM(GL_TEXTURE5),
+        NORVO_FAKE_ENUM(GL_TEXTURE6), NORVO_FAKE_ENUM(GL_TEXTURE7), NORVO_FAKE_ENUM(GL_TEXTURE8),
+        NORVO_FAKE_ENUM(GL_MAX_TEXTURE_COORDS),
     };
 #undef NORVO_FAKE_ENUM
     const auto it = sNames.find(value);
@@ -738,6 +809,7 @@ FakeGL::FakeGL() : mPrevious(sCurrent) {
         {GL_MAX_TEXTURE_SIZE, {4096}},
         {GL_MAX_TEXTURE_UNITS, {4}},
         {GL_MAX_TEXTURE_IMAGE_UNITS, {16}},
+        {GL_MAX_TEXTURE_COORDS, {8}},
         {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, {16}},
         {GL_MAX_SAMPLES_EXT, {4}},
         {GL_MAX_VERTEX_UNIFORM_COMPONENTS, {512}},
@@ -763,6 +835,18 @@ FakeGL::FakeGL() : mPrevious(sCurrent) {
     mState[GL_COLOR_CLEAR_VALUE] = {0, 0, 0, 0};
     mState[GL_DEPTH_CLEAR_VALUE] = {1};
     mState[GL_STENCIL_CLEAR_VALUE] = {0};
+    mState[GL_SCISSOR_BOX] = {0, 0, 0, 0};
+    mState[GL_DEPTH_RANGE] = {0, 1};
+    mState[GL_POLYGON_OFFSET_FACTOR] = {0};
+    mState[GL_POLYGON_OFFSET_UNITS] = {0};
+    // The material OpenGL starts with, on both faces.
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        mMaterial[{face, GL_AMBIENT}] = {0.2f, 0.2f, 0.2f, 1.0f};
+        mMaterial[{face, GL_DIFFUSE}] = {0.8f, 0.8f, 0.8f, 1.0f};
+        mMaterial[{face, GL_SPECULAR}] = {0.0f, 0.0f, 0.0f, 1.0f};
+        mMaterial[{face, GL_EMISSION}] = {0.0f, 0.0f, 0.0f, 1.0f};
+        mMaterial[{face, GL_SHININESS}] = {0.0f};
+    }
     mEnabled.insert(GL_DITHER);
     for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
         mMatrixStacks[mode] = {kIdentity};
@@ -841,13 +925,47 @@ bool FakeGL::fails(GLenum name) {
     return true;
 }
 
+GLenum FakeGL::stackKey(GLenum mode) const {
+    const GLenum unit = mActiveTexture - GL_TEXTURE0;
+    return mode == GL_TEXTURE && unit != 0 ? GL_TEXTURE + (unit << 20) : mode;
+}
+
+std::vector<FakeGL::Matrix>& FakeGL::matrixStack(GLenum mode) {
+    std::vector<Matrix>& stack = mMatrixStacks[stackKey(mode)];
+    if (stack.empty()) {
+        stack.push_back(kIdentity);
+    }
+    return stack;
+}
+
+FakeGL::Matrix FakeGL::textureMatrix(unsigned unit) {
+    const std::vector<Matrix>& stack = mMatrixStacks[unit == 0 ? GL_TEXTURE : GL_TEXTURE + (unit << 20)];
+    return stack.empty() ? kIdentity : stack.back();
+}
+
+unsigned FakeGL::textureCoordUnits() const {
+    const auto it = mLimits.find(GL_MAX_TEXTURE_COORDS);
+    if (it == mLimits.end() || it->second.empty()) {
+        return 32;
+    }
+    return static_cast<unsigned>(it->second[0]);
+}
+
+bool FakeGL::refusesCoordinateWork() {
+    if (mActiveTexture - GL_TEXTURE0 < textureCoordUnits()) {
+        return false;
+    }
+    raiseError(GL_INVALID_OPERATION);
+    return true;
+}
+
 GLenum FakeGL::matrixMode() const {
     const auto it = mState.find(GL_MATRIX_MODE);
     return it != mState.end() ? static_cast<GLenum>(it->second[0]) : static_cast<GLenum>(GL_MODELVIEW);
 }
 
 FakeGL::Matrix& FakeGL::topMatrix() {
-    std::vector<Matrix>& stack = mMatrixStacks[matrixMode()];
+    std::vector<Matrix>& stack = matrixStack(matrixMode());
     if (stack.empty()) {
         stack.push_back(kIdentity);
     }
@@ -883,7 +1001,7 @@ bool FakeGL::lookUp(GLenum name, std::vector<double>& values) {
         const GLenum mode = name == GL_MODELVIEW_MATRIX    ? GL_MODELVIEW
                             : name == GL_PROJECTION_MATRIX ? GL_PROJECTION
                                                            : GL_TEXTURE;
-        const std::vector<Matrix>& stack = mMatrixStacks[mode];
+        const std::vector<Matrix>& stack = matrixStack(mode);
         const Matrix top = stack.empty() ? kIdentity : stack.back();
         values.assign(top.begin(), top.end());
         return true;

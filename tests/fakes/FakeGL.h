@@ -67,7 +67,7 @@ public:
     std::map<std::pair<GLenum, GLenum>, std::vector<double>> mUnitState; // (texture unit, name)
     std::map<std::pair<GLenum, GLenum>, std::vector<float>> mMaterial;   // (face, name)
     std::map<std::pair<GLenum, GLenum>, std::vector<float>> mLights;     // (light, name)
-    std::map<GLenum, std::vector<Matrix>> mMatrixStacks;      // by matrix mode
+    std::map<GLenum, std::vector<Matrix>> mMatrixStacks;      // by stackKey
     std::set<GLuint> mTextures;
     GLuint mNextTexture = 1;
     std::map<std::pair<GLuint, GLenum>, std::vector<double>> mTextureParameters; // (texture, name)
@@ -81,6 +81,17 @@ public:
     void record(std::string line) { mCalls.push_back(std::move(line)); }
     bool fails(GLenum name);
     GLenum matrixMode() const;
+    // The key of a matrix stack: the mode, and for GL_TEXTURE beyond unit 0
+    // the unit too (each texture unit has its own texture matrix).
+    GLenum stackKey(GLenum mode) const;
+    std::vector<Matrix>& matrixStack(GLenum mode);
+    // The texture matrix of a unit (0 for GL_TEXTURE0).
+    Matrix textureMatrix(unsigned unit);
+    // Texture-coordinate work (texgen, client unit selection) is refused
+    // from this unit on, as drivers with fewer coordinate sets than image
+    // units do: GL_MAX_TEXTURE_COORDS, or the unit count without that limit.
+    unsigned textureCoordUnits() const;
+    bool refusesCoordinateWork();
     Matrix& topMatrix();
     void multiply(const Matrix& m);
     GLuint boundTexture(GLenum target) const;
