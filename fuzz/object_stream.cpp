@@ -8,12 +8,16 @@
 #include "object/ExtraDatable.h"
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
+#include "texture/TexturePool.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -128,6 +132,26 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
     }
 }
 
+// Textures read register themselves in the process-wide pool; without this
+// every input's textures would pile up for the rest of the run.
+void forgetPooledTextures() {
+    auto* pool = norvo::texture::TexturePool::peekInstance();
+    if (pool == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : *pool) {
+        const std::string_view name = entry.first;
+        if (name != norvo::texture::TexturePool::kDefaultTextureName &&
+            name != norvo::texture::TexturePool::kErrorTextureName) {
+            names.emplace_back(name);
+        }
+    }
+    for (const std::string& name : names) {
+        pool->remove(name.c_str());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -146,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const norvo::core::FormatVersion& version : versions) {
         for (bool swap : {false, true}) {
             readAll(data, size, version, swap);
+            forgetPooledTextures();
         }
     }
     return 0;
