@@ -30,8 +30,9 @@ struct StageFields {
     std::int32_t meaning = 12;
 };
 
-// Object part of each layout: 3 and 2 carry the Object SUID, 1 is legacy.
-Bytes stageBody(int version, const StageFields& f, const std::string& textureName, const Bytes& textureRecord) {
+// Everything before the texture name. Object part of each layout: 3 and 2
+// carry the Object SUID, 1 is legacy.
+Bytes stageHead(int version, const StageFields& f) {
     Bytes body;
     body.le32(static_cast<std::uint32_t>(version));
     if (version >= 2) {
@@ -50,8 +51,11 @@ Bytes stageBody(int version, const StageFields& f, const std::string& textureNam
     if (version >= 3) {
         body.le32(static_cast<std::uint32_t>(f.meaning));
     }
-    body.str(textureName);
-    return body.add(textureRecord);
+    return body;
+}
+
+Bytes stageBody(int version, const StageFields& f, const std::string& textureName, const Bytes& textureRecord) {
+    return stageHead(version, f).str(textureName).add(textureRecord);
 }
 
 Bytes record(const char* type, std::int32_t id, std::int32_t suid, const Bytes& body) {
@@ -225,11 +229,7 @@ TEST_F(StageStreamTest, HostileFieldsAreKeptButReadThroughCheckedAccessors) {
 
 TEST_F(StageStreamTest, AnUnreadableTextureNameThrowsAndReleasesThePoolLock) {
     // The name claims 2 GiB; nothing follows.
-    Bytes body = stageBody(3, StageFields{}, "", Bytes());
-    std::vector<std::uint8_t> bytes = body.vec();
-    bytes.resize(bytes.size() - 4);
-    Bytes hostile;
-    hostile.raw(std::string(bytes.begin(), bytes.end())).le32(0x7FFFFFF0);
+    const Bytes hostile = stageHead(3, StageFields{}).le32(0x7FFFFFF0);
     TexturePool& pool = *TexturePool::getInstance();
     EXPECT_THROW(readStage(record("Stage", -1, 3, hostile).vec()), stream::IOException);
     bool free = false;
