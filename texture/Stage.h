@@ -6,6 +6,7 @@
 
 #include "core/SmartPtr.h"
 #include "object/Object.h"
+#include "renderer/ShaderParameter.h"
 #include "renderer/Transform.h"
 #include "texture/Texture.h"
 
@@ -72,9 +73,10 @@ public:
     const renderer::Transform& getMatrix() const { return mMatrix; }
     renderer::Transform& getMatrix() { return mMatrix; }
     void setMatrix(const renderer::Transform& matrix) { mMatrix = matrix; }
-    // A ParameterMeaning, as stored: whoever looks the parameter up checks it.
-    std::int32_t getMeaning() const { return mMeaning; }
-    void setMeaning(std::int32_t meaning) { mMeaning = meaning; }
+    // As stored, possibly outside the table when it came from a stream:
+    // look it up through GlobalParameters, which checks range and kind.
+    renderer::ParameterMeaning getMeaning() const { return mMeaning; }
+    void setMeaning(std::int32_t meaning) { mMeaning = static_cast<renderer::ParameterMeaning>(meaning); }
 
     // Takes over texture, mode, scale, texgen, coordinate set, the matrix
     // flag and (only when that flag is set) the matrix; keeps its own meaning.
@@ -106,7 +108,7 @@ private:
     Texgen mTexgen;
     std::int32_t mUVSet = 0;
     bool mMatrixEnabled = false;
-    std::int32_t mMeaning = 0;
+    renderer::ParameterMeaning mMeaning = renderer::PM_NONE;
     renderer::Transform mMatrix;
 };
 

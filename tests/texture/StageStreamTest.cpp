@@ -211,6 +211,9 @@ TEST_F(StageStreamTest, HostileFieldsAreKeptButReadThroughCheckedAccessors) {
     // Stored as read, so writing gives the stream back.
     EXPECT_EQ(read.stage->getMode(), 77);
     EXPECT_EQ(read.stage->getMeaning(), 1000);
+    // The table refuses the meaning instead of indexing with it.
+    EXPECT_EQ(renderer::GlobalParameters::instance().get(read.stage->getMeaning()), nullptr);
+    EXPECT_EQ(renderer::GlobalParameters::instance().stageBinding(read.stage->getMeaning()), nullptr);
     EXPECT_EQ(read.stage->getUVSet(), -5);
     // What the texture state and the geometry use.
     for (int coordinate = 0; coordinate < 3; ++coordinate) {
