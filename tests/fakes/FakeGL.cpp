@@ -38,8 +38,16 @@ std::string arg(double v) {
 std::string arg(float v) { return arg(static_cast<double>(v)); }
 std::string arg(const void* p) { return p != nullptr ? "ptr" : "null"; }
 
+void raiseCallError(const char* name) {
+    const auto it = gl().mCallErrors.find(name);
+    if (it != gl().mCallErrors.end()) {
+        gl().raiseError(it->second);
+    }
+}
+
 void call(const char* name) {
     gl().record(std::string(name) + "()");
+    raiseCallError(name);
 }
 
 template <typename First, typename... Rest>
@@ -47,6 +55,76 @@ void call(const char* name, First first, Rest... rest) {
     std::string line = std::string(name) + "(" + arg(first);
     ((line += ", " + arg(rest)), ...);
     gl().record(line + ")");
+    raiseCallError(name);
+}
+
+// Bytes per pixel OpenGL reads for a client pixel format and type.
+std::uint64_t pixelBytes(GLenum format, GLenum type) {
+    std::uint64_t components = 4;
+    switch (format) {
+    case GL_RGB:
+    case GL_BGR:
+        components = 3;
+        break;
+    case GL_LUMINANCE:
+    case GL_DEPTH_COMPONENT:
+    case GL_ALPHA:
+    case GL_RED:
+        components = 1;
+        break;
+    case GL_LUMINANCE_ALPHA:
+        components = 2;
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE:
+        return components;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT:
+    case GL_HALF_FLOAT:
+        return components * 2;
+    case GL_UNSIGNED_INT_24_8:
+        return 4;
+    default:
+        return components * 4;
+    }
+}
+
+void readBytes(const void* pixels, std::uint64_t bytes) {
+    const auto* data = static_cast<const unsigned char*>(pixels);
+    volatile unsigned sum = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        sum = sum + data[i];
+    }
+    gl().mLastUploadBytes = bytes;
+}
+
+// A compressed upload reads exactly the size it is given.
+void readCompressed(GLsizei size, const void* data) {
+    gl().mLastUploadBytes = 0;
+    if (data != nullptr && size > 0) {
+        readBytes(data, static_cast<std::uint64_t>(size));
+    }
+}
+
+// Reads what OpenGL would read of an uploaded image, and notes the count.
+void readUpload(GLenum format, GLenum type, GLsizei w, GLsizei h, GLsizei d, const void* pixels) {
+    gl().mLastUploadBytes = 0;
+    if (pixels == nullptr || w <= 0 || h <= 0 || d <= 0) {
+        return;
+    }
+    std::vector<double> alignment{4};
+    const auto it = gl().mState.find(GL_UNPACK_ALIGNMENT);
+    if (it != gl().mState.end() && !it->second.empty()) {
+        alignment = it->second;
+    }
+    const auto align = static_cast<std::uint64_t>(alignment[0] > 0 ? alignment[0] : 1);
+    const std::uint64_t row = pixelBytes(format, type) * static_cast<std::uint64_t>(w);
+    const std::uint64_t stride = (row + align - 1) / align * align;
+    readBytes(pixels, stride * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(d));
 }
 
 std::vector<double> floats(const GLfloat* values, int count) {
@@ -374,10 +452,12 @@ GLboolean GLAPIENTRY fakeIsTexture(GLuint texture) {
 void GLAPIENTRY fakeTexImage1D(GLenum target, GLint level, GLint internal, GLsizei w, GLint border, GLenum format,
                                GLenum type, const void* pixels) {
     call("glTexImage1D", E{target}, level, internal, w, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, 1, 1, pixels);
 }
 void GLAPIENTRY fakeTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
                                GLenum format, GLenum type, const void* pixels) {
     call("glTexImage2D", E{target}, level, internal, w, h, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, h, 1, pixels);
 }
 void GLAPIENTRY fakeTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
                                   GLenum type, const void* pixels) {
@@ -680,6 +760,21 @@ void GLAPIENTRY fakeClientActiveTexture(GLenum texture) {
     gl().mClientActiveTexture = texture;
     setState(GL_CLIENT_ACTIVE_TEXTURE, {double(texture)});
 }
+void GLAPIENTRY fakeCompressedTexImage1D(GLenum target, GLint level, GLenum internal, GLsizei w, GLint border,
+                                         GLsizei size, const void* data) {
+    call("glCompressedTexImage1D", E{target}, level, E{internal}, w, border, size, data);
+    readCompressed(size, data);
+}
+void GLAPIENTRY fakeCompressedTexImage2D(GLenum target, GLint level, GLenum internal, GLsizei w, GLsizei h,
+                                         GLint border, GLsizei size, const void* data) {
+    call("glCompressedTexImage2D", E{target}, level, E{internal}, w, h, border, size, data);
+    readCompressed(size, data);
+}
+void GLAPIENTRY fakeTexImage3D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLsizei d,
+                               GLint border, GLenum format, GLenum type, const void* pixels) {
+    call("glTexImage3D", E{target}, level, internal, w, h, d, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, h, d, pixels);
+}
 void GLAPIENTRY fakeSampleCoverage(GLfloat value, GLboolean invert) {
     call("glSampleCoverage", value, invert);
     setState(GL_SAMPLE_COVERAGE_VALUE, {value});
@@ -714,6 +809,11 @@ const NamedEntry kImplementedExtensionEntries[] = {
     {"glActiveTextureARB", address(&fakeActiveTexture)},
     {"glClientActiveTexture", address(&fakeClientActiveTexture)},
     {"glClientActiveTextureARB", address(&fakeClientActiveTexture)},
+    {"glCompressedTexImage1D", address(&fakeCompressedTexImage1D)},
+    {"glCompressedTexImage1DARB", address(&fakeCompressedTexImage1D)},
+    {"glCompressedTexImage2D", address(&fakeCompressedTexImage2D)},
+    {"glCompressedTexImage2DARB", address(&fakeCompressedTexImage2D)},
+    {"glTexImage3D", address(&fakeTexImage3D)},
     {"glSampleCoverage", address(&fakeSampleCoverage)},
     {"glSampleCoverageARB", address(&fakeSampleCoverage)},
 };
@@ -771,6 +871,23 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE_MAG_FILTER), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_S), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_T),
         NORVO_FAKE_ENUM(GL_REPLACE), NORVO_FAKE_ENUM(GL_NEAREST), NORVO_FAKE_ENUM(GL_LINEAR),
         NORVO_FAKE_ENUM(GL_TEXTURE_MATRIX), NORVO_FAKE_ENUM(GL_TEXTURE_3D),
+        // Texture upload and sampling.
+        NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_1D), NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_3D),
+        NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_CUBE_MAP), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_X),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_X), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Y),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Z),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z), NORVO_FAKE_ENUM(GL_TEXTURE_BASE_LEVEL),
+        NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_R), NORVO_FAKE_ENUM(GL_TEXTURE_BORDER_COLOR),
+        NORVO_FAKE_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT), NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_MODE_ARB),
+        NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_FUNC_ARB), NORVO_FAKE_ENUM(GL_DEPTH_TEXTURE_MODE_ARB),
+        NORVO_FAKE_ENUM(GL_COMPARE_R_TO_TEXTURE_ARB), NORVO_FAKE_ENUM(GL_INTENSITY),
+        NORVO_FAKE_ENUM(GL_UNPACK_ALIGNMENT), NORVO_FAKE_ENUM(GL_REPEAT), NORVO_FAKE_ENUM(GL_CLAMP_TO_EDGE),
+        NORVO_FAKE_ENUM(GL_CLAMP_TO_BORDER), NORVO_FAKE_ENUM(GL_LINEAR_MIPMAP_LINEAR),
+        NORVO_FAKE_ENUM(GL_NEAREST_MIPMAP_LINEAR), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT),
+        NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT),
+        NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT), NORVO_FAKE_ENUM(GL_DEPTH_STENCIL_EXT),
+        NORVO_FAKE_ENUM(GL_UNSIGNED_INT_24_8_EXT), NORVO_FAKE_ENUM(GL_LUMINANCE), NORVO_FAKE_ENUM(GL_BGR),
+        NORVO_FAKE_ENUM(GL_BGRA), NORVO_FAKE_ENUM(GL_ABGR_EXT),
         NORVO_FAKE_ENUM(GL_DEPTH_RANGE), NORVO_FAKE_ENUM(GL_POLYGON_MODE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FILL),
         NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_LINE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_POINT),
         NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FACTOR), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_UNITS),
@@ -894,6 +1011,10 @@ renderer::gl::GLDispatch FakeGL::dispatch() const {
     NORVO_GL_CORE_FUNCTIONS(NORVO_FAKE_FILL_ENTRY)
 #undef NORVO_FAKE_FILL_ENTRY
     return table;
+}
+
+void FakeGL::readClientImage(GLenum format, GLenum type, GLsizei width, GLsizei height, const void* pixels) {
+    readUpload(format, type, width, height, 1, pixels);
 }
 
 void FakeGL::raiseError(GLenum error) {

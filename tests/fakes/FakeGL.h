@@ -47,6 +47,16 @@ public:
     // Names the driver does not hand out; and extra ones it does.
     std::set<std::string> mMissingEntryPoints;
     std::set<std::string> mExtraEntryPoints;
+    // Calls (by function name) that raise an OpenGL error, as a driver that
+    // rejects them would.
+    std::map<std::string, GLenum> mCallErrors;
+    // Bytes the last texture upload read from client memory, as OpenGL
+    // counts them (format, type, extents and GL_UNPACK_ALIGNMENT); the
+    // fake really reads them, so a short buffer shows under ASan.
+    std::uint64_t mLastUploadBytes = 0;
+    // Reads an image from client memory as an upload of it would (for the
+    // fake mip-map builder) and notes mLastUploadBytes.
+    void readClientImage(GLenum format, GLenum type, GLsizei width, GLsizei height, const void* pixels);
 
     void setLimit(GLenum name, double value) { mLimits[name] = {value}; }
     // Makes the next glGetError report this error.
