@@ -146,6 +146,8 @@ void GLMaterialState::readBack() {
     mGL.GetBooleanv(GL_COLOR_WRITEMASK, mask);
     mCurrent.mColorMask = (mask[0] != GL_FALSE ? kColorWrites : 0) | (mask[3] != GL_FALSE ? kAlphaWrites : 0);
     mRequested = mCurrent;
+    // Shaders read the material OpenGL has from here on.
+    publishAll();
 }
 
 } // namespace norvo::renderer::gl

@@ -82,7 +82,7 @@ void GLDepthState::apply() {
         if (mCamera.mNear != mCurrent.mNear || mCamera.mFar != mCurrent.mFar) {
             sendRange(mCamera.mNear, mCamera.mFar);
         }
-    } else if (mCurrent.mCustomRange || mCurrent.mNear != 0.0f || mCurrent.mFar != 1.0f) {
+    } else if (mCurrent.mCustomRange) {
         sendRange(0.0f, 1.0f);
     }
     mCurrent.mCustomRange = mCamera.mOwnRange;

@@ -33,25 +33,37 @@ const GLTextureData* glDataOf(const Texture* texture, const GLRenderer& renderer
     return data != nullptr && data->isOf(&renderer) ? data : nullptr;
 }
 
-// Restores the matrix mode however the apply ends.
-class MatrixModeScope {
+} // namespace
+
+// Switches to GL_TEXTURE on first need and restores the saved mode however
+// the work ends, so an apply without matrix work sends no mode calls.
+class GLTextureState::TextureMatrixMode {
 public:
-    MatrixModeScope(const GLDispatch& gl, GLenum mode) : mGL(gl), mSaved(GL_MODELVIEW) {
+    explicit TextureMatrixMode(const GLDispatch& gl) : mGL(gl) {}
+    ~TextureMatrixMode() {
+        if (mEntered) {
+            mGL.MatrixMode(mSaved);
+        }
+    }
+    TextureMatrixMode(const TextureMatrixMode&) = delete;
+    TextureMatrixMode& operator=(const TextureMatrixMode&) = delete;
+
+    void enter() {
+        if (mEntered) {
+            return;
+        }
         GLint saved = GL_MODELVIEW;
         mGL.GetIntegerv(GL_MATRIX_MODE, &saved);
         mSaved = static_cast<GLenum>(saved);
-        mGL.MatrixMode(mode);
+        mGL.MatrixMode(GL_TEXTURE);
+        mEntered = true;
     }
-    ~MatrixModeScope() { mGL.MatrixMode(mSaved); }
-    MatrixModeScope(const MatrixModeScope&) = delete;
-    MatrixModeScope& operator=(const MatrixModeScope&) = delete;
 
 private:
     const GLDispatch& mGL;
-    GLenum mSaved;
+    GLenum mSaved = GL_MODELVIEW;
+    bool mEntered = false;
 };
-
-} // namespace
 
 GLTextureState::GLTextureState(GLRenderer& renderer, std::int32_t units)
     : TextureState(units),
@@ -74,7 +86,8 @@ GLTextureState::GLTextureState(GLRenderer& renderer, std::int32_t units)
         mCoordinateUnits = std::min(mUnits, static_cast<std::int32_t>(coordinates));
     }
 
-    const MatrixModeScope matrixMode(mGL, GL_TEXTURE);
+    TextureMatrixMode matrixMode(mGL);
+    matrixMode.enter();
     if (renderer.getExtensions().isSupported(kFeatureMultitexture)) {
         for (std::int32_t unit = 0; unit < mUnits && canSelect(unit); ++unit) {
             select(unit);
@@ -171,10 +184,10 @@ texture::Texture* GLTextureState::drawable(texture::Texture* requested) {
 void GLTextureState::apply() {
     std::uint32_t switches = 0;
     {
-        const MatrixModeScope matrixMode(mGL, GL_TEXTURE);
+        TextureMatrixMode matrixMode(mGL);
         try {
             for (std::int32_t unit = 0; unit < mUnits && canSelect(unit); ++unit) {
-                applyUnit(unit, switches);
+                applyUnit(unit, matrixMode, switches);
             }
         } catch (...) {
             mRenderer.countTextureSwitches(switches);
@@ -184,7 +197,7 @@ void GLTextureState::apply() {
     mRenderer.countTextureSwitches(switches);
 }
 
-void GLTextureState::applyUnit(std::int32_t unit, std::uint32_t& switches) {
+void GLTextureState::applyUnit(std::int32_t unit, TextureMatrixMode& matrixMode, std::uint32_t& switches) {
     Stage& requested = *mRequested[static_cast<std::size_t>(unit)];
     Stage& current = *mCurrent[static_cast<std::size_t>(unit)];
     GLenum& enabledTarget = mEnabledTargets[static_cast<std::size_t>(unit)];
@@ -219,12 +232,14 @@ void GLTextureState::applyUnit(std::int32_t unit, std::uint32_t& switches) {
 
     if (requested.getMatrixEnabled()) {
         if (coordinates) {
+            matrixMode.enter();
             mGL.LoadMatrixf(&requested.getMatrix().mMatrix[0][0]);
         }
         current.setMatrix(requested.getMatrix());
         current.setMatrixEnabled(true);
     } else if (current.getMatrixEnabled()) {
         if (coordinates) {
+            matrixMode.enter();
             mGL.LoadIdentity();
         }
         current.setMatrixEnabled(false);
@@ -260,6 +275,7 @@ void GLTextureState::applyUnit(std::int32_t unit, std::uint32_t& switches) {
     if (reflection == Stage::Texgen::kNormalMap || reflection == Stage::Texgen::kReflectionMap) {
         current.setMatrixEnabled(true);
         if (coordinates) {
+            matrixMode.enter();
             applyCameraReflection(reflection);
         }
     }

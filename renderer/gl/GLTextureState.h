@@ -28,8 +28,8 @@ public:
 
     // Stage by stage, as stages compare.
     bool equals(const State& other) const override;
-    // Saves the matrix mode, works in GL_TEXTURE mode and restores the mode on
-    // every path. A stage mode outside 1 to 6 throws TextureException
+    // Works in GL_TEXTURE matrix mode (entered on the first matrix call) and
+    // restores the previous mode on every path. A stage mode outside 1 to 6 throws TextureException
     // "Unknown texture stage mode!" with the lower units applied.
     void apply() override;
     // Into the current stages only; the requested stages stay as they are.
@@ -46,12 +46,14 @@ public:
     GLenum getEnabledTarget(std::int32_t unit) const;
 
 private:
+    class TextureMatrixMode;
+
     bool canSelect(std::int32_t unit) const;
     void select(std::int32_t unit);
     // The texture a unit draws with: the requested one once it has data of
     // this renderer, else the pool's error texture, else none.
     texture::Texture* drawable(texture::Texture* requested);
-    void applyUnit(std::int32_t unit, std::uint32_t& switches);
+    void applyUnit(std::int32_t unit, TextureMatrixMode& matrixMode, std::uint32_t& switches);
     void applyTexgen(const texture::Stage& requested, texture::Stage& current);
     void applyCameraReflection(std::int32_t mode);
     // Takes every pending error: queries refused by units without
