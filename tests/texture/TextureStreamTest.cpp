@@ -280,25 +280,19 @@ TEST_F(TextureStreamTest, PoolNamesFollowTheSerializersPrefixAndMapper) {
 }
 
 TEST_F(TextureStreamTest, AShortStreamThrowsWithTheFieldsLabel) {
-    std::vector<std::uint8_t> bytes = textureRecord(Layout::kVersion2, "wood", Block{}).vec();
-    // Cut inside the border colour; the record's length still claims the whole.
-    const std::size_t cut = bytes.size() - (1 + 4 + 12 + 12);
-    Bytes shortBytes;
-    shortBytes.raw(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-    // Fix the length so the record itself lies inside the stream.
-    const std::uint32_t length = static_cast<std::uint32_t>(cut - 16);
-    std::vector<std::uint8_t> v = shortBytes.vec();
-    for (int i = 0; i < 4; ++i) {
-        v[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    }
-    stream::MemoryStream in(v);
+    // The record ends inside the border colour: two of its four floats.
+    Bytes body;
+    body.le32(2).le32(2).le32(2).str("Texture").str("wood");
+    body.add({1}).le32(0).le32(1).le32(2).le32(BF_RGB).le16(21).le32(0).le32(0);
+    stream::MemoryStream in(record("Texture", 2, body).vec());
     auto serializer = core::Serializer::withRegisteredFactories();
     try {
         core::readObjectAs<Texture>(*serializer, in);
         FAIL() << "no exception";
     } catch (const stream::IOException& exception) {
-        EXPECT_NE(exception.getMessage().find(": Texture::mBorderColor"), std::string::npos) << exception.getMessage();
-        EXPECT_NE(exception.getMessage().find("Error deserializing object [wood:Texture@"), std::string::npos);
+        EXPECT_EQ(exception.getMessage().rfind("Error deserializing object [wood:Texture@", 0), 0u)
+            << exception.getMessage();
+        EXPECT_NE(exception.getMessage().find("]: Texture::mBorderColor"), std::string::npos) << exception.getMessage();
     }
 }
 
