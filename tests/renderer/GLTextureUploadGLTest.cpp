@@ -2,6 +2,7 @@
 // and glu32 under Wine): what is uploaded reads back with glGetTexImage.
 // Skips without a display.
 
+#include "os/GLU.h"
 #include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLTextureData.h"
@@ -110,6 +111,18 @@ protected:
 
     GLRenderer* renderer = nullptr;
 };
+
+TEST(GLUBackendTest, LoadsTheSystemLibraryAndNamesItsErrors) {
+    norvo::os::GLU& glu = norvo::os::GLU::instance();
+    ASSERT_TRUE(glu.load());
+    EXPECT_EQ(glu.errorText(0), "");
+    EXPECT_EQ(glu.errorText(100901), "invalid value"); // GLU_INVALID_VALUE
+#if defined(_WIN32)
+    EXPECT_EQ(glu.errorText(norvo::os::GLU::kUnavailable), "glu32.dll or its mip-map builders could not be loaded");
+#else
+    EXPECT_EQ(glu.errorText(norvo::os::GLU::kUnavailable), "libGLU.so.1 or its mip-map builders could not be loaded");
+#endif
+}
 
 // The checkerboard by its rule: 4 x 4 cells, parity 1 the odd colour.
 std::vector<std::uint8_t> checkerboard(std::uint8_t odd[3], std::uint8_t even[3]) {
