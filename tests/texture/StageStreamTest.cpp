@@ -16,6 +16,7 @@ namespace {
 
 using test::Bytes;
 using test::floatBits;
+using test::objectRecord;
 using test::PoolTest;
 using testing::LogCapture;
 
@@ -56,14 +57,6 @@ Bytes stageHead(int version, const StageFields& f) {
 
 Bytes stageBody(int version, const StageFields& f, const std::string& textureName, const Bytes& textureRecord) {
     return stageHead(version, f).str(textureName).add(textureRecord);
-}
-
-Bytes record(const char* type, std::int32_t id, std::int32_t suid, const Bytes& body) {
-    const std::string typeName = type;
-    Bytes bytes;
-    bytes.tag("OCNT").le32(static_cast<std::uint32_t>(id)).le32(static_cast<std::uint32_t>(suid));
-    bytes.le32(static_cast<std::uint32_t>(4 + typeName.size() + body.size())).str(typeName);
-    return bytes.add(body);
 }
 
 Bytes nullRecord() {
@@ -118,7 +111,7 @@ TEST_F(StageStreamTest, EveryVersionWrittenByHandIsRead) {
     for (int version : {1, 2, 3}) {
         SCOPED_TRACE(version);
         reset();
-        const Read read = readStage(record("Stage", -1, version, stageBody(version, fields, "", nullRecord())).vec());
+        const Read read = readStage(objectRecord("Stage", -1, version, stageBody(version, fields, "", nullRecord())).vec());
         ASSERT_TRUE(read.stage);
         EXPECT_EQ(read.left, 0);
         // Versions before 3 leave the meaning at 0.
@@ -140,7 +133,7 @@ TEST_F(StageStreamTest, AStageWithoutTextureWritesTheHandWrittenBytes) {
     std::memcpy(matrix.mScale, f.scaleXYZ, sizeof f.scaleXYZ);
     stage->setMatrix(matrix);
     stage->setMeaning(f.meaning);
-    EXPECT_EQ(written(*stage), record("Stage", 0, 3, stageBody(3, f, "", nullRecord())).vec());
+    EXPECT_EQ(written(*stage), objectRecord("Stage", 0, 3, stageBody(3, f, "", nullRecord())).vec());
 }
 
 TEST_F(StageStreamTest, AStageWithItsTextureRoundTripsByteIdentical) {
@@ -169,10 +162,10 @@ TEST_F(StageStreamTest, ARegisteredTextureIsReadIntoAndKeptWithItsOwnFormat) {
     wood->setExtents(16, 16);
     wood->setMaxAnisotropy(1.0f);
     TexturePool::getInstance()->put("wood", wood);
-    const Bytes texture = record("Texture", 0, 2, textureBody("wood", BF_RGB));
+    const Bytes texture = objectRecord("Texture", 0, 2, textureBody("wood", BF_RGB));
 
     LogCapture log;
-    const Read read = readStage(record("Stage", -1, 3, stageBody(3, StageFields{}, "wood", texture)).vec());
+    const Read read = readStage(objectRecord("Stage", -1, 3, stageBody(3, StageFields{}, "wood", texture)).vec());
     ASSERT_TRUE(read.stage);
     EXPECT_EQ(read.stage->getTexture(), wood.get());
     EXPECT_EQ(wood->getFormat(), BF_RGBA);
@@ -185,9 +178,9 @@ TEST_F(StageStreamTest, AnotherInstanceThanTheRegisteredOneIsReportedAndIgnored)
     TexturePool::getInstance()->put("wood", wood);
     // First a texture record (id 0) named "other", then a stage naming
     // "wood" whose texture is a back-reference to record 0.
-    Bytes bytes = record("Texture", 0, 2, textureBody("other", BF_RGB));
+    Bytes bytes = objectRecord("Texture", 0, 2, textureBody("other", BF_RGB));
     const Bytes reference = Bytes().tag("OREF").le32(0).le32(0);
-    bytes.add(record("Stage", -1, 3, stageBody(3, StageFields{}, "wood", reference)));
+    bytes.add(objectRecord("Stage", -1, 3, stageBody(3, StageFields{}, "wood", reference)));
 
     stream::MemoryStream in(bytes.vec());
     auto serializer = core::Serializer::withRegisteredFactories();
@@ -206,7 +199,7 @@ TEST_F(StageStreamTest, HostileFieldsAreKeptButReadThroughCheckedAccessors) {
     f.texgen = 0xFFFFFF06;
     f.uvSet = -5;
     f.meaning = 1000;
-    const Read read = readStage(record("Stage", -1, 3, stageBody(3, f, "", nullRecord())).vec());
+    const Read read = readStage(objectRecord("Stage", -1, 3, stageBody(3, f, "", nullRecord())).vec());
     ASSERT_TRUE(read.stage);
     // Stored as read, so writing gives the stream back.
     EXPECT_EQ(read.stage->getMode(), 77);
@@ -234,7 +227,7 @@ TEST_F(StageStreamTest, AnUnreadableTextureNameThrowsAndReleasesThePoolLock) {
     // The name claims 2 GiB; nothing follows.
     const Bytes hostile = stageHead(3, StageFields{}).le32(0x7FFFFFF0);
     TexturePool& pool = *TexturePool::getInstance();
-    EXPECT_THROW(readStage(record("Stage", -1, 3, hostile).vec()), stream::IOException);
+    EXPECT_THROW(readStage(objectRecord("Stage", -1, 3, hostile).vec()), stream::IOException);
     bool free = false;
     std::thread other([&] {
         free = pool.getLock().try_lock();

@@ -79,28 +79,15 @@ Bytes textureBody(Layout layout, const std::string& name, const Block& block) {
     return body.add(fieldBlock(block));
 }
 
-// One unshared OCNT record around a body.
-Bytes record(const char* type, std::int32_t suid, const Bytes& body, bool withSUID = true, std::int32_t id = -1) {
-    Bytes bytes;
-    bytes.tag("OCNT").le32(static_cast<std::uint32_t>(id));
-    if (withSUID) {
-        bytes.le32(static_cast<std::uint32_t>(suid));
-    }
-    const std::string typeName = type;
-    bytes.le32(static_cast<std::uint32_t>(4 + typeName.size() + body.size()));
-    bytes.str(typeName);
-    return bytes.add(body);
-}
-
 Bytes textureRecord(Layout layout, const std::string& name, const Block& block) {
     const Bytes body = textureBody(layout, name, block);
     switch (layout) {
     case Layout::kFormat1001:
-        return record("Texture", 2, body);
+        return test::objectRecord("Texture", -1, 2, body);
     case Layout::kFormat1000:
-        return record("Texture", 0, body, false);
+        return test::objectRecord("Texture", -1, 0, body, false);
     default:
-        return record("Texture", 2, body);
+        return test::objectRecord("Texture", -1, 2, body);
     }
 }
 
@@ -284,7 +271,7 @@ TEST_F(TextureStreamTest, AShortStreamThrowsWithTheFieldsLabel) {
     Bytes body;
     body.le32(2).le32(2).le32(2).str("Texture").str("wood");
     body.add({1}).le32(0).le32(1).le32(2).le32(BF_RGB).le16(21).le32(0).le32(0);
-    stream::MemoryStream in(record("Texture", 2, body).vec());
+    stream::MemoryStream in(test::objectRecord("Texture", -1, 2, body).vec());
     auto serializer = core::Serializer::withRegisteredFactories();
     try {
         core::readObjectAs<Texture>(*serializer, in);

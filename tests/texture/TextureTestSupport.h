@@ -4,6 +4,7 @@
 // stream helpers.
 
 #include "object/MemoryStream.h"
+#include "object/ObjectTestSupport.h"
 #include "object/Serializer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureData.h"
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace norvo::test {
@@ -87,6 +89,19 @@ protected:
 
 inline std::uint32_t floatBits(float value) {
     return std::bit_cast<std::uint32_t>(value);
+}
+
+// One OCNT record around a body; the 1.0.0.0 format has no SerialUID field.
+inline Bytes objectRecord(const char* type, std::int32_t id, std::int32_t suid, const Bytes& body,
+                          bool withSUID = true) {
+    const std::string typeName = type;
+    Bytes bytes;
+    bytes.tag("OCNT").le32(static_cast<std::uint32_t>(id));
+    if (withSUID) {
+        bytes.le32(static_cast<std::uint32_t>(suid));
+    }
+    bytes.le32(static_cast<std::uint32_t>(4 + typeName.size() + body.size())).str(typeName);
+    return bytes.add(body);
 }
 
 inline std::vector<std::uint8_t> bytesOf(const stream::MemoryStream& stream) {
