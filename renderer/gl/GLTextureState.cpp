@@ -187,6 +187,11 @@ void GLTextureState::apply() {
         TextureMatrixMode matrixMode(mGL);
         try {
             for (std::int32_t unit = 0; unit < mUnits && canSelect(unit); ++unit) {
+                const auto index = static_cast<std::size_t>(unit);
+                // An empty unit that stays empty needs nothing at all.
+                if (mRequested[index]->getTexture() == nullptr && mCurrent[index]->getTexture() == nullptr) {
+                    continue;
+                }
                 applyUnit(unit, matrixMode, switches);
             }
         } catch (...) {
