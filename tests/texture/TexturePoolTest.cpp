@@ -277,6 +277,27 @@ TEST_F(PoolTest, APoolBuiltUnderAnInitialisedRendererUploadsAtOnce) {
     EXPECT_NE(pool.getErrorTexture(), impostor.get());
 }
 
+TEST_F(PoolTest, AFailedBuiltInUploadIsLoggedAndTriedAgainOnNeed) {
+    TestRenderer* renderer = TestRenderer::install(true);
+    renderer->mFailUploads = true;
+    renderer->mAnisotropy = 4.0f;
+    LogCapture log;
+    TexturePool& pool = *TexturePool::getInstance();
+    EXPECT_EQ(log.at(logging::LEVEL_ERROR),
+              (std::vector<std::string>{"Unable to upload built-in texture 'norvo.default.texture'",
+                                        "Unable to upload built-in texture 'norvo.error.texture'"}));
+    EXPECT_EQ(pool.getErrorTexture()->getTextureData(), nullptr);
+    // Built-ins take the renderer's default anisotropy.
+    EXPECT_EQ(pool.getErrorTexture()->getMaxAnisotropy(), 4.0f);
+    EXPECT_TRUE(pool.get("norvo.error.texture"));
+
+    renderer->mFailUploads = false;
+    ::core::SmartPtr<renderer::TextureData> data = pool.getErrorTextureData();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->isOf(renderer));
+    EXPECT_EQ(renderer->mCreated, 4);
+}
+
 TEST_F(PoolTest, DataOfARendererThatIsGoneIsNeverLent) {
     TestRenderer* first = TestRenderer::install(true);
     TexturePool& pool = *TexturePool::getInstance();

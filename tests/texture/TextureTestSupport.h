@@ -6,6 +6,7 @@
 #include "object/MemoryStream.h"
 #include "object/ObjectTestSupport.h"
 #include "object/Serializer.h"
+#include "renderer/RenderException.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureData.h"
 #include "texture/Texture.h"
@@ -45,14 +46,19 @@ public:
 
     void createTextureData(texture::Texture& texture) override {
         ++mCreated;
+        if (mFailUploads) {
+            throw renderer::RenderException("no room for '%s'", texture.getName().c_str());
+        }
         texture.setTextureData(new FakeTextureData(this));
     }
 
     int mCreated = 0;
+    bool mFailUploads = false;
+    float mAnisotropy = 1.0f;
 
     void setViewport(const renderer::Viewport&) override {}
     bool setMaxAnisotropy(float) override { return true; }
-    float getMaxAnisotropy() const override { return 1.0f; }
+    float getMaxAnisotropy() const override { return mAnisotropy; }
     bool setGamma(float, float, float) override { return true; }
     bool enableVSync() override { return false; }
     bool disableVSync() override { return false; }
