@@ -56,6 +56,7 @@ protected:
             GLRenderer::create({0, 1}, {}, device->windowing, device->driver);
             // Initialisation uploads the pool's built-ins: not under test here.
             device->gl.clearCalls();
+            device->driver.mGLU.mBuilds = 0;
         }
         return static_cast<GLRenderer&>(*Renderer::getInstance());
     }

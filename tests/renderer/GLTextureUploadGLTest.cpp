@@ -2,6 +2,7 @@
 // and glu32 under Wine): what is uploaded reads back with glGetTexImage.
 // Skips without a display.
 
+#include "core/Exception.h"
 #include "os/GLU.h"
 #include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
@@ -40,7 +41,13 @@ protected:
             GTEST_SKIP() << "no display";
         }
 #endif
-        GLRenderer::create({0, 1}, {});
+        try {
+            GLRenderer::create({0, 1}, {});
+        } catch (const ::core::Exception& exception) {
+            // A renderer deleted without shutdown earlier in this process
+            // (the capability probe's way) keeps its window class registered.
+            FAIL() << "no renderer: " << exception.getMessage();
+        }
         renderer = static_cast<GLRenderer*>(Renderer::getInstance());
         renderer->gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
     }
