@@ -55,7 +55,7 @@ bool isEnabled(const GLDispatch& gl, GLenum capability) {
 GLDepthState::GLDepthState(GLRenderer& renderer) : mGL(renderer.gl()) {}
 
 void GLDepthState::sendRange(float nearValue, float farValue) {
-    mGL.DepthRange(nearValue, farValue);
+    mGL.DepthRange(static_cast<GLclampd>(nearValue), static_cast<GLclampd>(farValue));
     mCurrent.mNear = nearValue;
     mCurrent.mFar = farValue;
 }
