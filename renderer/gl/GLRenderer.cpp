@@ -72,6 +72,8 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
 }
 
 GLRenderer::~GLRenderer() {
+    // Shader parameters that refer to this renderer's transforms outlive it.
+    ShaderParameterReference::forgetValuesIn(this, sizeof *this);
     // The matrix palette, the default frame buffer and the bound geometry are
     // released here once they exist.
     if (mMainContext != nullptr) {
