@@ -7,11 +7,6 @@ namespace norvo::renderer {
 
 namespace {
 
-template <typename Kind>
-const Kind* sameKind(const State& other) {
-    return dynamic_cast<const Kind*>(&other);
-}
-
 bool sameValues(const float* a, const float* b, std::size_t count) {
     return std::equal(a, a + count, b);
 }
@@ -20,67 +15,31 @@ bool sameValues(const float* a, const float* b, std::size_t count) {
 
 State::~State() = default;
 
-bool DepthState::equals(const State& other) const {
-    const auto* state = sameKind<DepthState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const DepthRecord& a, const DepthRecord& b) {
     return a.mEnabled == b.mEnabled && a.mWriteEnabled == b.mWriteEnabled && a.mFunction == b.mFunction &&
            a.mCustomRange == b.mCustomRange;
 }
 
-bool BlendState::equals(const State& other) const {
-    const auto* state = sameKind<BlendState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const BlendRecord& a, const BlendRecord& b) {
     return a.mEnabled == b.mEnabled && a.mSource == b.mSource && a.mDestination == b.mDestination;
 }
 
-bool AlphaState::equals(const State& other) const {
-    const auto* state = sameKind<AlphaState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const AlphaRecord& a, const AlphaRecord& b) {
     return a.mEnabled == b.mEnabled && a.mFunction == b.mFunction && a.mReference == b.mReference;
 }
 
-bool CullState::equals(const State& other) const {
-    const auto* state = sameKind<CullState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const CullRecord& a, const CullRecord& b) {
     return a.mCullEnabled == b.mCullEnabled && a.mFace == b.mFace && a.mScissorEnabled == b.mScissorEnabled &&
            a.mX == b.mX && a.mY == b.mY && a.mWidth == b.mWidth && a.mHeight == b.mHeight;
 }
 
-bool MaterialState::equals(const State& other) const {
-    const auto* state = sameKind<MaterialState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const MaterialRecord& a, const MaterialRecord& b) {
     return a.mLighting == b.mLighting && sameValues(a.mDiffuse, b.mDiffuse, std::size(a.mDiffuse)) &&
            sameValues(a.mEmission, b.mEmission, std::size(a.mEmission)) &&
            sameValues(a.mSpecular, b.mSpecular, std::size(a.mSpecular)) && a.mColorMask == b.mColorMask;
 }
 
-bool PolygonState::equals(const State& other) const {
-    const auto* state = sameKind<PolygonState>(other);
-    if (state == nullptr) {
-        return false;
-    }
-    const Record& a = mRequested;
-    const Record& b = state->mRequested;
+bool sameRequest(const PolygonRecord& a, const PolygonRecord& b) {
     return a.mFace == b.mFace && a.mMode == b.mMode && a.mOffsetModes == b.mOffsetModes &&
            a.mOffsetFactor == b.mOffsetFactor && a.mOffsetUnits == b.mOffsetUnits;
 }

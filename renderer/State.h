@@ -81,19 +81,43 @@ public:
     virtual void readBack() = 0;
 };
 
-class DepthState : public State {
+// A state of one kind: the current and the requested record. `equals`
+// compares the requested records by the kind's sameRequest.
+template <typename R>
+class MirroredState : public State {
 public:
-    struct Record {
-        bool mEnabled = false;
-        bool mWriteEnabled = true;
-        // Requested: use near and far below. Current: a range other than the
-        // default one is active.
-        bool mCustomRange = false;
-        float mNear = 0.0f;
-        float mFar = 1.0f;
-        std::int32_t mFunction = CMP_LESS;
-    };
+    using Record = R;
 
+    Record& requested() { return mRequested; }
+    const Record& requested() const { return mRequested; }
+    const Record& current() const { return mCurrent; }
+
+    bool equals(const State& other) const override {
+        const auto* state = dynamic_cast<const MirroredState*>(&other);
+        return state != nullptr && sameRequest(mRequested, state->mRequested);
+    }
+
+protected:
+    Record mCurrent;
+    Record mRequested;
+};
+
+struct DepthRecord {
+    bool mEnabled = false;
+    bool mWriteEnabled = true;
+    // Requested: use near and far below. Current: a range other than the
+    // default one is active.
+    bool mCustomRange = false;
+    float mNear = 0.0f;
+    float mFar = 1.0f;
+    std::int32_t mFunction = CMP_LESS;
+};
+// Enabled, write enabled, function and the custom-range request; near and
+// far do not take part.
+bool sameRequest(const DepthRecord& a, const DepthRecord& b);
+
+class DepthState : public MirroredState<DepthRecord> {
+public:
     // The depth range of the current camera, when it has one. The renderer
     // sets it with its camera; without a camera there is no range of its own.
     struct CameraRange {
@@ -102,137 +126,95 @@ public:
         float mFar = 1.0f;
     };
 
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
     void setCameraRange(const CameraRange& range) { mCamera = range; }
     const CameraRange& getCameraRange() const { return mCamera; }
 
-    // Enabled, write enabled, function and the custom-range request; near and
-    // far do not take part.
-    bool equals(const State& other) const override;
-
 protected:
-    Record mCurrent;
-    Record mRequested;
     CameraRange mCamera;
 };
 
-class BlendState : public State {
-public:
-    struct Record {
-        bool mEnabled = false;
-        std::int32_t mSource = BLEND_ONE;
-        std::int32_t mDestination = BLEND_ZERO;
-    };
-
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
-    bool equals(const State& other) const override;
-
-protected:
-    Record mCurrent;
-    Record mRequested;
+struct BlendRecord {
+    bool mEnabled = false;
+    std::int32_t mSource = BLEND_ONE;
+    std::int32_t mDestination = BLEND_ZERO;
 };
+bool sameRequest(const BlendRecord& a, const BlendRecord& b);
 
-class AlphaState : public State {
-public:
-    struct Record {
-        bool mEnabled = false;
-        std::int32_t mFunction = CMP_ALWAYS;
-        float mReference = 0.0f;
-    };
+class BlendState : public MirroredState<BlendRecord> {};
 
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
-    bool equals(const State& other) const override;
-
-protected:
-    Record mCurrent;
-    Record mRequested;
+struct AlphaRecord {
+    bool mEnabled = false;
+    std::int32_t mFunction = CMP_ALWAYS;
+    float mReference = 0.0f;
 };
+bool sameRequest(const AlphaRecord& a, const AlphaRecord& b);
 
-class CullState : public State {
+class AlphaState : public MirroredState<AlphaRecord> {};
+
+struct CullRecord {
+    bool mCullEnabled = false;
+    std::int32_t mFace = FACE_BACK;
+    bool mScissorEnabled = false;
+    // y counts from the top of the target.
+    std::int32_t mX = 0;
+    std::int32_t mY = 0;
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+};
+bool sameRequest(const CullRecord& a, const CullRecord& b);
+
+class CullState : public MirroredState<CullRecord> {
 public:
-    struct Record {
-        bool mCullEnabled = false;
-        std::int32_t mFace = FACE_BACK;
-        bool mScissorEnabled = false;
-        // y counts from the top of the target.
-        std::int32_t mX = 0;
-        std::int32_t mY = 0;
-        std::int32_t mWidth = 0;
-        std::int32_t mHeight = 0;
-    };
-
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
     // The viewport the scissor rectangle was last converted against.
     const Viewport* getScissorViewport() const { return mScissorViewport; }
-    bool equals(const State& other) const override;
 
 protected:
-    Record mCurrent;
-    Record mRequested;
     const Viewport* mScissorViewport = nullptr;
 };
 
-class MaterialState : public State {
-public:
+struct MaterialRecord {
     // Bits of the colour mask.
     static constexpr std::int32_t kColorWrites = 1; // red, green and blue
     static constexpr std::int32_t kAlphaWrites = 2;
 
-    struct Record {
-        bool mLighting = false;
-        float mAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-        float mDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-        float mEmission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        // Red, green, blue, then the shininess: the material's specular
-        // parameter reads these four floats.
-        float mSpecular[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        std::int32_t mColorMask = kColorWrites | kAlphaWrites;
+    bool mLighting = false;
+    float mAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    float mDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    float mEmission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Red, green, blue, then the shininess: the material's specular
+    // parameter reads these four floats.
+    float mSpecular[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::int32_t mColorMask = kColorWrites | kAlphaWrites;
 
-        float shininess() const { return mSpecular[3]; }
-        void setShininess(float shininess) { mSpecular[3] = shininess; }
-    };
+    float shininess() const { return mSpecular[3]; }
+    void setShininess(float shininess) { mSpecular[3] = shininess; }
+};
+// Lighting, diffuse, emission, specular, shininess and colour mask; the
+// ambient colour does not take part.
+bool sameRequest(const MaterialRecord& a, const MaterialRecord& b);
 
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
+class MaterialState : public MirroredState<MaterialRecord> {
+public:
+    static constexpr std::int32_t kColorWrites = MaterialRecord::kColorWrites;
+    static constexpr std::int32_t kAlphaWrites = MaterialRecord::kAlphaWrites;
+
+    // The colour last sent with glColor4fv.
     const float* getLastColor() const { return mLastColor; }
-    // Lighting, diffuse, emission, specular, shininess and colour mask; the
-    // ambient colour does not take part.
-    bool equals(const State& other) const override;
 
 protected:
-    Record mCurrent;
-    Record mRequested;
     float mLastColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-class PolygonState : public State {
-public:
-    struct Record {
-        std::int32_t mFace = FACE_FRONT_AND_BACK;
-        std::int32_t mMode = POLYGON_FILL;
-        std::int32_t mOffsetModes = 0; // PolygonOffset bits
-        float mOffsetFactor = 0.0f;
-        float mOffsetUnits = 0.0f;
-    };
-
-    Record& requested() { return mRequested; }
-    const Record& requested() const { return mRequested; }
-    const Record& current() const { return mCurrent; }
-    bool equals(const State& other) const override;
-
-protected:
-    Record mCurrent;
-    Record mRequested;
+struct PolygonRecord {
+    std::int32_t mFace = FACE_FRONT_AND_BACK;
+    std::int32_t mMode = POLYGON_FILL;
+    std::int32_t mOffsetModes = 0; // PolygonOffset bits
+    float mOffsetFactor = 0.0f;
+    float mOffsetUnits = 0.0f;
 };
+bool sameRequest(const PolygonRecord& a, const PolygonRecord& b);
+
+class PolygonState : public MirroredState<PolygonRecord> {};
 
 // One requested and one current stage per texture unit. The stages belong to
 // the implementation: texture/ builds on this folder.

@@ -2,6 +2,7 @@
 // identical apply sends (nothing), what readBack finds.
 
 #include "FakeDevice.h"
+#include "GlobalParameterEntry.h"
 #include "LogCapture.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLRenderer.h"
@@ -13,8 +14,6 @@
 #include "texture/TexturePool.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 #include <algorithm>
 #include <climits>
@@ -43,15 +42,7 @@ using norvo::texture::Texture;
 using norvo::texture::TexturePool;
 using Calls = std::vector<std::string>;
 
-// The global entry of that meaning and class; a missing one fails the test.
-template <typename T>
-T& globalEntry(std::int32_t meaning) {
-    T* entry = norvo::renderer::GlobalParameters::instance().getAs<T>(meaning);
-    if (entry == nullptr) {
-        throw std::runtime_error("no global shader parameter of that class for meaning " + std::to_string(meaning));
-    }
-    return *entry;
-}
+using norvo::testing::globalEntry;
 
 class GLStateSetTest : public ::testing::Test {
 protected:
@@ -76,6 +67,17 @@ protected:
         gl.clearCalls();
         states().apply(bits);
         return gl.mCalls;
+    }
+
+    norvo::renderer::CullRecord& requestScissor(std::int32_t x, std::int32_t y, std::int32_t width,
+                                                std::int32_t height) {
+        auto& cull = states().getCullState().requested();
+        cull.mScissorEnabled = true;
+        cull.mX = x;
+        cull.mY = y;
+        cull.mWidth = width;
+        cull.mHeight = height;
+        return cull;
     }
 
     // A texture with pixels, uploaded to the renderer.
@@ -171,12 +173,7 @@ TEST_F(GLStateSetTest, EachStateSendsItsChangeOnceAndNothingTheSecondTime) {
 
 TEST_F(GLStateSetTest, ScissorBoxIsFlippedToWindowRowsAndSentWhileOn) {
     create();
-    auto& cull = states().getCullState().requested();
-    cull.mScissorEnabled = true;
-    cull.mX = 10;
-    cull.mY = 20;
-    cull.mWidth = 100;
-    cull.mHeight = 50;
+    auto& cull = requestScissor(10, 20, 100, 50);
     EXPECT_EQ(apply(StateSet::kCull), (Calls{"glEnable(GL_SCISSOR_TEST)", "glScissor(10, 530, 100, 50)"}));
     EXPECT_EQ(apply(StateSet::kCull), Calls{"glScissor(10, 530, 100, 50)"});
     EXPECT_EQ(states().getCullState().getScissorViewport(), &renderer().getViewport());
@@ -195,12 +192,7 @@ TEST_F(GLStateSetTest, ScissorBoxIsFlippedToWindowRowsAndSentWhileOn) {
 TEST_F(GLStateSetTest, RotatedScissorSwapsTheAxes) {
     settings.mViewport.mRotated = true;
     create();
-    auto& cull = states().getCullState().requested();
-    cull.mScissorEnabled = true;
-    cull.mX = 10;
-    cull.mY = 20;
-    cull.mWidth = 100;
-    cull.mHeight = 50;
+    requestScissor(10, 20, 100, 50);
     // The rotated viewport is 800 high: (y, 800 - (800 - x), height, width).
     EXPECT_EQ(apply(StateSet::kCull), (Calls{"glEnable(GL_SCISSOR_TEST)", "glScissor(20, 10, 50, 100)"}));
 }

@@ -1,6 +1,7 @@
 // Shader parameters: the kinds, their clones and copies, and the global table
 // of built-in parameters by meaning.
 
+#include "GlobalParameterEntry.h"
 #include "core/Exception.h"
 #include "object/CloningOptions.h"
 #include "object/MemoryStream.h"
@@ -9,8 +10,6 @@
 #include "renderer/ShaderParameter.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 #include <cstring>
 #include <functional>
@@ -24,15 +23,7 @@ using namespace norvo::renderer;
 using ::core::SmartPtr;
 using norvo::core::CloningOptions;
 
-// The global entry of that meaning and class; a missing one fails the test.
-template <typename T>
-T& globalEntry(std::int32_t meaning) {
-    T* entry = norvo::renderer::GlobalParameters::instance().getAs<T>(meaning);
-    if (entry == nullptr) {
-        throw std::runtime_error("no global shader parameter of that class for meaning " + std::to_string(meaning));
-    }
-    return *entry;
-}
+using norvo::testing::globalEntry;
 
 template <typename T>
 SmartPtr<T> cloneOf(const T& source, CloningOptions& options) {
