@@ -133,8 +133,12 @@ GLTextureData::~GLTextureData() {
     logging::Logger& log = logging::engineLog();
     GLRenderer* renderer = liveRenderer();
     if (renderer == nullptr) {
-        // The name belongs to a context that is gone (or is another's).
-        log.warning("Renderer instance has been deleted. Unable to cleanly destroy GLTextureData!");
+        // The name belongs to a context that is gone: never delete it in
+        // another. A newer renderer replacing such data is routine (pool
+        // textures outlive renderers) and says nothing.
+        if (Renderer::peekInstance() == nullptr) {
+            log.warning("Renderer instance has been deleted. Unable to cleanly destroy GLTextureData!");
+        }
         return;
     }
     renderer->gl().DeleteTextures(1, &mTextureObject);

@@ -671,8 +671,7 @@ TEST_F(GLTextureDataTest, DataOfAGoneRendererLeavesItsNameAlone) {
     log.clear();
     old = nullptr;
     EXPECT_TRUE(gl().callsStartingWith("glDeleteTextures").empty());
-    EXPECT_EQ(log.at(logging::LEVEL_WARNING),
-              std::vector<std::string>{"Renderer instance has been deleted. Unable to cleanly destroy GLTextureData!"});
+    EXPECT_TRUE(log.lines().empty());
 
     // And with no renderer at all.
     Renderer::getInstance()->shutdown();

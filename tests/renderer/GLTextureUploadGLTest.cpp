@@ -1,8 +1,7 @@
 // Texture upload on the machine's real OpenGL (Mesa under Xvfb, opengl32
 // and glu32 under Wine): what is uploaded reads back with glGetTexImage.
-// Skips without a display.
 
-#include "core/Exception.h"
+#include "RealRendererTest.h"
 #include "os/GLU.h"
 #include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
@@ -16,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,29 +30,12 @@ using norvo::texture::Texture;
 using norvo::texture::TexturePool;
 using namespace norvo::texture; // BF_*
 
-class GLTextureUploadGLTest : public ::testing::Test {
+class GLTextureUploadGLTest : public norvo::testing::RealRendererTest {
 protected:
     void SetUp() override {
-#if !defined(_WIN32)
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP() << "no display";
-        }
-#endif
-        try {
-            GLRenderer::create({0, 1}, {});
-        } catch (const ::core::Exception& exception) {
-            // A renderer deleted without shutdown earlier in this process
-            // (the capability probe's way) keeps its window class registered.
-            FAIL() << "no renderer: " << exception.getMessage();
-        }
-        renderer = static_cast<GLRenderer*>(Renderer::getInstance());
-        renderer->gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-
-    void TearDown() override {
-        if (Renderer::getInstance() != nullptr) {
-            Renderer::getInstance()->shutdown();
+        RealRendererTest::SetUp();
+        if (renderer != nullptr) {
+            renderer->gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
         }
     }
 
@@ -115,8 +96,6 @@ protected:
             GTEST_SKIP() << "this OpenGL lacks " << what;
         }
     }
-
-    GLRenderer* renderer = nullptr;
 };
 
 TEST(GLUBackendTest, LoadsTheSystemLibraryAndNamesItsErrors) {
