@@ -1,6 +1,7 @@
 #include "renderer/Renderer.h"
 
 #include "core/Exception.h"
+#include "renderer/FrameBuffer.h"
 #include "renderer/RenderException.h"
 
 #include <atomic>
@@ -31,6 +32,15 @@ Renderer::~Renderer() {
 
 void Renderer::createTextureData(texture::Texture& /*texture*/) {
     throw RenderException("Renderer %s cannot create texture data", getType().getName());
+}
+
+::core::SmartPtr<RenderBuffer> Renderer::createRenderBuffer(std::int32_t /*format*/, std::uint32_t /*width*/,
+                                                            std::uint32_t /*height*/) {
+    throw RenderException("Renderer %s cannot create render buffers", getType().getName());
+}
+
+::core::SmartPtr<FrameBuffer> Renderer::createFrameBuffer(std::uint32_t /*width*/, std::uint32_t /*height*/) {
+    throw RenderException("Renderer %s cannot create frame buffers", getType().getName());
 }
 
 void Renderer::shutdown() {

@@ -19,6 +19,8 @@ class Texture;
 
 namespace norvo::renderer {
 
+class FrameBuffer;
+class RenderBuffer;
 class RenderContext;
 
 // Counted by draw calls, reset by beginFrame.
@@ -46,6 +48,15 @@ public:
     // Builds the texture's device-side data and attaches it, replacing any
     // previous one. This base has no device and throws RenderException.
     virtual void createTextureData(texture::Texture& texture);
+    // A render buffer of a BF_* format; a width or height of 0 takes the
+    // current context's. This base has no device and throws RenderException.
+    virtual ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
+                                                              std::uint32_t height);
+    // An off-screen frame buffer; 0 takes the current context's width or
+    // height. This base has no device and throws RenderException.
+    virtual ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height);
+    // The window's own buffers; null before initialisation.
+    virtual FrameBuffer* getDefaultFrameBuffer() const { return nullptr; }
     // Releases the device; this base part releases the singleton.
     virtual void shutdown();
     virtual bool setMaxAnisotropy(float anisotropy) = 0;

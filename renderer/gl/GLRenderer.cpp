@@ -143,7 +143,10 @@ void GLRenderer::setupDevice() {
     mStateSet->readBackAll();
 
     log.debug("Setting up default frame buffer...");
-    // Default frame buffer: the GLFrameBuffer of the main context is created and bound here.
+    const Viewport& mainViewport = mMainContext->getSettings().mViewport;
+    mDefaultFrameBuffer =
+        GLFrameBuffer::createDefault(mainViewport.mWidth, mainViewport.mHeight, mainViewport.mRotated);
+    mDefaultFrameBuffer->bind();
 
     log.debug("Setting up initial states...");
     if (mSettings.mVSync) {

@@ -7,6 +7,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/gl/GLDispatch.h"
 #include "renderer/gl/GLExtensions.h"
+#include "renderer/gl/GLFrameBuffer.h"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,14 @@ public:
     void setRenderContext(RenderContext* context) override;
     RenderContext* getRenderContext() const override { return mCurrentContext; }
     RenderContext* getMainRenderContext() const override;
+    ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
+                                                      std::uint32_t height) override;
+    ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height) override;
+    FrameBuffer* getDefaultFrameBuffer() const override { return mDefaultFrameBuffer.get(); }
+    // A bound frame buffer's area becomes the viewport and the target
+    // viewport. An off-screen one counts its rows from its own bottom, not
+    // from the window's.
+    void setFrameBufferViewport(const Viewport& viewport, bool offscreen);
 
     // One 4 x 4 matrix as OpenGL loads it.
     using Matrix4 = std::array<float, 16>;
@@ -103,6 +112,7 @@ private:
     float mDefaultAnisotropy = 1.0f;
     std::vector<Matrix4> mMatrixPalette;
     std::unique_ptr<GLStateSet> mStateSet;
+    ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     const char* mWindowClassName;
 };
 

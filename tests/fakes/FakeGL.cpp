@@ -781,6 +781,148 @@ void GLAPIENTRY fakeSampleCoverage(GLfloat value, GLboolean invert) {
     setState(GL_SAMPLE_COVERAGE_INVERT, {double(invert)});
 }
 
+// Frame-buffer objects: names, storage and attachments are kept, so that
+// the status check answers as a driver would.
+bool isRenderbufferFormat(GLenum internal) {
+    switch (internal) {
+    case GL_RGB:
+    case GL_RGBA:
+    case GL_RGB16F_ARB:
+    case GL_RGBA16F_ARB:
+    case GL_RGBA32F_ARB:
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH24_STENCIL8_EXT:
+        return true;
+    default:
+        return false;
+    }
+}
+void generateNames(const char* function, GLsizei n, GLuint* names, std::set<GLuint>& live, GLuint& next) {
+    call(function, n);
+    for (GLsizei i = 0; i < n; ++i) {
+        names[i] = next++;
+        live.insert(names[i]);
+    }
+}
+void deleteNames(const char* function, GLsizei n, const GLuint* names, std::set<GLuint>& live) {
+    std::string line = std::string(function) + "(" + std::to_string(n);
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + std::to_string(names[i]);
+        live.erase(names[i]);
+    }
+    gl().record(line + ")");
+}
+void GLAPIENTRY fakeGenRenderbuffersEXT(GLsizei n, GLuint* names) {
+    generateNames("glGenRenderbuffersEXT", n, names, gl().mRenderbuffers, gl().mNextRenderbuffer);
+}
+void GLAPIENTRY fakeDeleteRenderbuffersEXT(GLsizei n, const GLuint* names) {
+    deleteNames("glDeleteRenderbuffersEXT", n, names, gl().mRenderbuffers);
+    for (GLsizei i = 0; i < n; ++i) {
+        gl().mRenderbufferStorage.erase(names[i]);
+        if (gl().mBoundRenderbuffer == names[i]) {
+            gl().mBoundRenderbuffer = 0;
+        }
+    }
+}
+void GLAPIENTRY fakeBindRenderbufferEXT(GLenum target, GLuint name) {
+    call("glBindRenderbufferEXT", E{target}, name);
+    gl().mBoundRenderbuffer = name;
+}
+void GLAPIENTRY fakeRenderbufferStorageEXT(GLenum target, GLenum internal, GLsizei width, GLsizei height) {
+    call("glRenderbufferStorageEXT", E{target}, E{internal}, width, height);
+    FakeGL& fake = gl();
+    if (fake.mBoundRenderbuffer == 0) {
+        fake.raiseError(GL_INVALID_OPERATION);
+    } else if (!isRenderbufferFormat(internal)) {
+        fake.raiseError(GL_INVALID_ENUM);
+    } else if (width < 0 || height < 0) {
+        fake.raiseError(GL_INVALID_VALUE);
+    } else {
+        fake.mRenderbufferStorage[fake.mBoundRenderbuffer] = {internal, width, height};
+    }
+}
+void GLAPIENTRY fakeGenFramebuffersEXT(GLsizei n, GLuint* names) {
+    generateNames("glGenFramebuffersEXT", n, names, gl().mFramebuffers, gl().mNextFramebuffer);
+}
+void GLAPIENTRY fakeDeleteFramebuffersEXT(GLsizei n, const GLuint* names) {
+    deleteNames("glDeleteFramebuffersEXT", n, names, gl().mFramebuffers);
+    for (GLsizei i = 0; i < n; ++i) {
+        std::erase_if(gl().mFramebufferAttachments, [&](const auto& entry) { return entry.first.first == names[i]; });
+        if (gl().mBoundFramebuffer == names[i]) {
+            gl().mBoundFramebuffer = 0;
+        }
+    }
+}
+void GLAPIENTRY fakeBindFramebufferEXT(GLenum target, GLuint name) {
+    call("glBindFramebufferEXT", E{target}, name);
+    gl().mBoundFramebuffer = name;
+}
+void storeAttachment(GLenum point, GLenum type, GLuint name) {
+    FakeGL& fake = gl();
+    if (fake.mBoundFramebuffer == 0) {
+        fake.raiseError(GL_INVALID_OPERATION);
+        return;
+    }
+    const std::pair<GLuint, GLenum> key{fake.mBoundFramebuffer, point};
+    if (name == 0) {
+        fake.mFramebufferAttachments.erase(key);
+    } else {
+        fake.mFramebufferAttachments[key] = {type, name};
+    }
+}
+void GLAPIENTRY fakeFramebufferRenderbufferEXT(GLenum target, GLenum point, GLenum rbTarget, GLuint name) {
+    call("glFramebufferRenderbufferEXT", E{target}, E{point}, E{rbTarget}, name);
+    storeAttachment(point, GL_RENDERBUFFER_EXT, name);
+}
+void GLAPIENTRY fakeFramebufferTexture1DEXT(GLenum target, GLenum point, GLenum texTarget, GLuint name, GLint level) {
+    call("glFramebufferTexture1DEXT", E{target}, E{point}, E{texTarget}, name, level);
+    storeAttachment(point, GL_TEXTURE_1D, name);
+}
+void GLAPIENTRY fakeFramebufferTexture2DEXT(GLenum target, GLenum point, GLenum texTarget, GLuint name, GLint level) {
+    call("glFramebufferTexture2DEXT", E{target}, E{point}, E{texTarget}, name, level);
+    storeAttachment(point, GL_TEXTURE_2D, name);
+}
+GLenum GLAPIENTRY fakeCheckFramebufferStatusEXT(GLenum target) {
+    call("glCheckFramebufferStatusEXT", E{target});
+    FakeGL& fake = gl();
+    if (fake.mFramebufferStatus) {
+        return *fake.mFramebufferStatus;
+    }
+    if (fake.mBoundFramebuffer == 0) {
+        return GL_FRAMEBUFFER_COMPLETE_EXT;
+    }
+    bool any = false;
+    std::optional<std::pair<GLsizei, GLsizei>> extent;
+    for (const auto& [key, attachment] : fake.mFramebufferAttachments) {
+        if (key.first != fake.mBoundFramebuffer) {
+            continue;
+        }
+        any = true;
+        if (attachment.type != GL_RENDERBUFFER_EXT) {
+            continue;
+        }
+        const auto storage = fake.mRenderbufferStorage.find(attachment.name);
+        if (storage == fake.mRenderbufferStorage.end()) {
+            return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
+        }
+        const std::pair<GLsizei, GLsizei> size{storage->second.width, storage->second.height};
+        if (extent && *extent != size) {
+            return GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT;
+        }
+        extent = size;
+    }
+    return any ? GL_FRAMEBUFFER_COMPLETE_EXT : GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT;
+}
+void GLAPIENTRY fakeDrawBuffers(GLsizei n, const GLenum* buffers) {
+    std::string line = "glDrawBuffers(" + std::to_string(n);
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + enumName(buffers[i]);
+    }
+    gl().record(line + ")");
+    raiseCallError("glDrawBuffers");
+}
+
 // Handed out for entry points the fake does not implement yet: a call means
 // a test now needs one, so it stops loudly.
 [[noreturn]] void GLAPIENTRY fakeUnimplemented() {
@@ -816,6 +958,19 @@ const NamedEntry kImplementedExtensionEntries[] = {
     {"glTexImage3D", address(&fakeTexImage3D)},
     {"glSampleCoverage", address(&fakeSampleCoverage)},
     {"glSampleCoverageARB", address(&fakeSampleCoverage)},
+    {"glDrawBuffers", address(&fakeDrawBuffers)},
+    {"glDrawBuffersARB", address(&fakeDrawBuffers)},
+    {"glGenRenderbuffersEXT", address(&fakeGenRenderbuffersEXT)},
+    {"glDeleteRenderbuffersEXT", address(&fakeDeleteRenderbuffersEXT)},
+    {"glBindRenderbufferEXT", address(&fakeBindRenderbufferEXT)},
+    {"glRenderbufferStorageEXT", address(&fakeRenderbufferStorageEXT)},
+    {"glGenFramebuffersEXT", address(&fakeGenFramebuffersEXT)},
+    {"glDeleteFramebuffersEXT", address(&fakeDeleteFramebuffersEXT)},
+    {"glBindFramebufferEXT", address(&fakeBindFramebufferEXT)},
+    {"glFramebufferRenderbufferEXT", address(&fakeFramebufferRenderbufferEXT)},
+    {"glFramebufferTexture1DEXT", address(&fakeFramebufferTexture1DEXT)},
+    {"glFramebufferTexture2DEXT", address(&fakeFramebufferTexture2DEXT)},
+    {"glCheckFramebufferStatusEXT", address(&fakeCheckFramebufferStatusEXT)},
 };
 
 const std::set<std::string>& offeredExtensionNames() {
@@ -905,6 +1060,16 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_CONSTANT_COLOR), NORVO_FAKE_ENUM(GL_TEXTURE4), NORVO_FAKE_ENUM(GL_TEXTURE5),
         NORVO_FAKE_ENUM(GL_TEXTURE6), NORVO_FAKE_ENUM(GL_TEXTURE7), NORVO_FAKE_ENUM(GL_TEXTURE8),
         NORVO_FAKE_ENUM(GL_MAX_TEXTURE_COORDS), NORVO_FAKE_ENUM(GL_ZERO), NORVO_FAKE_ENUM(GL_ONE),
+        // Frame and render buffers.
+        NORVO_FAKE_ENUM(GL_FRAMEBUFFER_EXT), NORVO_FAKE_ENUM(GL_RENDERBUFFER_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT0_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT1_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT2_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT3_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT4_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT5_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT6_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT7_EXT),
+        NORVO_FAKE_ENUM(GL_DEPTH_ATTACHMENT_EXT), NORVO_FAKE_ENUM(GL_STENCIL_ATTACHMENT_EXT),
+        NORVO_FAKE_ENUM(GL_MAX_COLOR_ATTACHMENTS_EXT), NORVO_FAKE_ENUM(GL_RGB16F_ARB),
+        NORVO_FAKE_ENUM(GL_RGBA16F_ARB), NORVO_FAKE_ENUM(GL_RGBA32F_ARB), NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT16),
+        NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT24), NORVO_FAKE_ENUM(GL_DEPTH24_STENCIL8_EXT),
     };
 #undef NORVO_FAKE_ENUM
     const auto it = sNames.find(value);
@@ -933,6 +1098,7 @@ FakeGL::FakeGL() : mPrevious(sCurrent) {
         {GL_MAX_VERTEX_ATTRIBS, {16}},
         {GL_MAX_VARYING_FLOATS, {32}},
         {GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, {1024}},
+        {GL_MAX_COLOR_ATTACHMENTS_EXT, {8}},
     };
     mState[GL_MATRIX_MODE] = {double(GL_MODELVIEW)};
     mState[GL_DEPTH_FUNC] = {double(GL_LESS)};

@@ -82,6 +82,26 @@ public:
     GLuint mNextTexture = 1;
     std::map<std::pair<GLuint, GLenum>, std::vector<double>> mTextureParameters; // (texture, name)
     GLenum mActiveTexture = GL_TEXTURE0;
+    // Render buffers and frame-buffer objects.
+    struct RenderbufferStorage {
+        GLenum internalFormat;
+        GLsizei width;
+        GLsizei height;
+    };
+    struct FramebufferAttachment {
+        GLenum type; // GL_RENDERBUFFER_EXT, GL_TEXTURE_1D or GL_TEXTURE_2D
+        GLuint name;
+    };
+    std::set<GLuint> mRenderbuffers;
+    GLuint mNextRenderbuffer = 1;
+    GLuint mBoundRenderbuffer = 0;
+    std::map<GLuint, RenderbufferStorage> mRenderbufferStorage;
+    std::set<GLuint> mFramebuffers;
+    GLuint mNextFramebuffer = 1;
+    GLuint mBoundFramebuffer = 0;
+    std::map<std::pair<GLuint, GLenum>, FramebufferAttachment> mFramebufferAttachments; // (object, point)
+    // When set, glCheckFramebufferStatusEXT answers this instead of judging.
+    std::optional<GLenum> mFramebufferStatus;
     GLenum mClientActiveTexture = GL_TEXTURE0;
 
     // Window-system state the driver fake drives.
