@@ -122,7 +122,11 @@ bool GLTextureState::equals(const State& other) const {
 }
 
 texture::Stage* GLTextureState::getStage(std::int32_t unit) {
-    return unit >= 0 && unit < mUnits ? mRequested[static_cast<std::size_t>(unit)].get() : nullptr;
+    if (unit < 0 || unit >= mUnits) {
+        return nullptr;
+    }
+    mHandedOutUnits = std::max(mHandedOutUnits, unit + 1);
+    return mRequested[static_cast<std::size_t>(unit)].get();
 }
 
 const texture::Stage* GLTextureState::getCurrentStage(std::int32_t unit) const {
@@ -186,7 +190,7 @@ void GLTextureState::apply() {
     {
         TextureMatrixMode matrixMode(mGL);
         try {
-            for (std::int32_t unit = 0; unit < mUnits && canSelect(unit); ++unit) {
+            for (std::int32_t unit = 0; unit < mHandedOutUnits && canSelect(unit); ++unit) {
                 const auto index = static_cast<std::size_t>(unit);
                 // An empty unit that stays empty needs nothing at all.
                 if (mRequested[index]->getTexture() == nullptr && mCurrent[index]->getTexture() == nullptr) {

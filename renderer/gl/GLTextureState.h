@@ -68,6 +68,9 @@ private:
     std::vector<GLenum> mEnabledTargets;
     Transform mWorking;
     std::int32_t mCoordinateUnits;
+    // Units below this were ever handed out by getStage: only their requested
+    // stages can hold a texture, so apply looks no further.
+    std::int32_t mHandedOutUnits = 0;
 };
 
 } // namespace norvo::renderer::gl
