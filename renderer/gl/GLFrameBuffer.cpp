@@ -121,7 +121,9 @@ GLFrameBuffer::~GLFrameBuffer() {
         }
         for (std::uint32_t i = 0; i < colorSlots(); ++i) {
             if (mAttachments[i] != nullptr) {
-                detach(static_cast<std::int32_t>(i));
+                // Detached in OpenGL without a new draw-buffer list: the object goes.
+                attachNow(static_cast<std::int32_t>(i), nullptr);
+                mAttachments[i] = nullptr;
             }
         }
         unbind();
@@ -185,8 +187,12 @@ void GLFrameBuffer::bind() {
         }
         mPendingCounter = 0;
     }
+    sendDrawBuffers(newlyBound);
+}
+
+void GLFrameBuffer::sendDrawBuffers(bool always) {
     const std::uint32_t drawBuffers = std::min(mColorAttachmentsInUse, colorSlots());
-    if (mDrawBuffers && (newlyBound || mSentDrawBuffers != drawBuffers)) {
+    if (mDrawBuffers && (always || mSentDrawBuffers != drawBuffers)) {
         mExtensions->entries().mSingle.DrawBuffers(static_cast<GLsizei>(drawBuffers), kDrawBufferList);
         mSentDrawBuffers = drawBuffers;
     }
@@ -248,6 +254,8 @@ bool GLFrameBuffer::change(std::int32_t index, RenderBuffer* buffer) {
         requireDevice();
         attachNow(index, buffer);
         mAttachments[slot] = buffer;
+        // The list the bind sent no longer names every colour attachment.
+        sendDrawBuffers(false);
         return true;
     }
     mAttachments[slot] = buffer;

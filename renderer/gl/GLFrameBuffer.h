@@ -73,6 +73,9 @@ private:
     // Returns true when it was carried out.
     bool change(std::int32_t index, RenderBuffer* buffer);
     void updateEffectiveViewport();
+    // glDrawBuffers with the colour attachments in use: always, or only
+    // when that count differs from the one this object last got.
+    void sendDrawBuffers(bool always);
     // Colour indices that exist both in OpenGL and in the attachment slots.
     std::uint32_t colorSlots() const;
 

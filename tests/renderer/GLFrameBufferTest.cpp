@@ -127,19 +127,27 @@ TEST_F(GLFrameBufferTest, ColourAttachmentsInUseFollowTheHighestIndex) {
     EXPECT_TRUE(gl().called("glDrawBuffers(3, GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT, "
                             "GL_COLOR_ATTACHMENT2_EXT)"));
 
-    // Detaching while bound acts at once; the next bind sends the shorter list.
+    // Detaching while bound acts at once, with the shorter draw-buffer list.
     EXPECT_EQ(callsOf([&] { target->detach(2); }),
-              Calls{"glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT, "
-                    "GL_RENDERBUFFER_EXT, 0)"});
+              (Calls{"glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT2_EXT, "
+                     "GL_RENDERBUFFER_EXT, 0)",
+                     "glDrawBuffers(2, GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT)"}));
     EXPECT_EQ(target->getColorAttachmentsInUse(), 2u);
     EXPECT_EQ(target->getAttachment(2), nullptr);
-    EXPECT_EQ(callsOf([&] { target->bind(); }),
-              Calls{"glDrawBuffers(2, GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT)"});
+    EXPECT_EQ(callsOf([&] { target->bind(); }), Calls{});
+    // Attaching while bound too: drawing into it needs it in the list.
+    EXPECT_EQ(callsOf([&] { target->attach(1, third.get()); }),
+              (Calls{"glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, "
+                     "GL_RENDERBUFFER_EXT, " +
+                         std::to_string(static_cast<GLRenderBuffer&>(*third).getRenderBufferObject()) + ")",
+                     "glViewport(0, 0, 64, 32)"}));
+    target->detach(1);
+    EXPECT_EQ(target->getColorAttachmentsInUse(), 1u);
 
     // Detaching while unbound waits for the bind.
     target->unbind();
     EXPECT_EQ(callsOf([&] { target->detach(0); }), Calls{});
-    EXPECT_EQ(target->getColorAttachmentsInUse(), 2u);
+    EXPECT_EQ(target->getColorAttachmentsInUse(), 1u);
     target->bind();
     EXPECT_EQ(target->getColorAttachmentsInUse(), 0u);
     target->unbind();
