@@ -2,13 +2,12 @@
 // and alpha states come out in the colours those states produce. Skips
 // without a display.
 
-#include "renderer/gl/GLRenderer.h"
+#include "RealRendererTest.h"
 #include "renderer/gl/GLStateSet.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -16,27 +15,10 @@ namespace {
 using norvo::renderer::Renderer;
 using norvo::renderer::StateSet;
 using norvo::renderer::gl::GLDispatch;
-using norvo::renderer::gl::GLRenderer;
 using Pixel = std::array<int, 3>;
 
-class GLStateSetGLTest : public ::testing::Test {
+class GLStateSetGLTest : public norvo::testing::RealRendererTest {
 protected:
-    void SetUp() override {
-#if !defined(_WIN32)
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP() << "no display";
-        }
-#endif
-        GLRenderer::create({0, 1}, {});
-        renderer = static_cast<GLRenderer*>(Renderer::getInstance());
-    }
-    void TearDown() override {
-        if (Renderer::getInstance() != nullptr) {
-            Renderer::getInstance()->shutdown();
-        }
-    }
-
     const GLDispatch& gl() const { return renderer->gl(); }
     StateSet& states() const { return *renderer->getStateSet(); }
 
@@ -57,8 +39,6 @@ protected:
         gl().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2]};
     }
-
-    GLRenderer* renderer = nullptr;
 };
 
 // Channels within one step of 8-bit rounding.
