@@ -2,6 +2,7 @@
 // under Wine): what is cleared or drawn into a render buffer or a texture
 // reads back. Skips without a display or without frame-buffer objects.
 
+#include "RealRendererTest.h"
 #include "core/Exception.h"
 #include "renderer/RenderException.h"
 #include "renderer/gl/GLFeature.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,26 +37,17 @@ using norvo::texture::Texture;
 using namespace norvo::texture; // BF_*
 using Rgba = std::array<int, 4>;
 
-class GLFrameBufferGLTest : public ::testing::Test {
+class GLFrameBufferGLTest : public norvo::testing::RealRendererTest {
 protected:
     void SetUp() override {
-#if !defined(_WIN32)
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP() << "no display";
+        RealRendererTest::SetUp();
+        if (renderer == nullptr) {
+            return;
         }
-#endif
-        GLRenderer::create({0, 1}, {});
-        renderer = static_cast<GLRenderer*>(Renderer::getInstance());
         if (!renderer->getExtensions().isSupported(norvo::renderer::gl::kFeatureFramebufferObject)) {
             GTEST_SKIP() << "the driver offers no frame-buffer objects";
         }
         gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-    void TearDown() override {
-        if (Renderer::getInstance() != nullptr) {
-            Renderer::getInstance()->shutdown();
-        }
     }
 
     const GLDispatch& gl() const { return renderer->gl(); }
@@ -77,7 +68,6 @@ protected:
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    GLRenderer* renderer = nullptr;
 };
 
 TEST_F(GLFrameBufferGLTest, RenderBufferClearedToAColourReadsBackThatColour) {
