@@ -476,4 +476,25 @@ TEST_F(GLFrameBufferTest, BuffersOutlivingTheirRendererLeaveOpenGLAlone) {
     EXPECT_EQ(GLFrameBuffer::getBoundFrameBuffer(), 0u);
 }
 
+TEST_F(GLFrameBufferTest, ANewRendererStartsOnTheWindowAndDisownsOldFrameBuffers) {
+    create();
+    SmartPtr<RenderBuffer> color = renderBuffer();
+    SmartPtr<GLFrameBuffer> old = frameBuffer();
+    old->attach(0, color.get());
+    old->bind();
+    ASSERT_NE(GLFrameBuffer::getBoundFrameBuffer(), 0u);
+    shutdown();
+
+    create();
+    // The new context draws to its window; the old object died with its context.
+    EXPECT_EQ(GLFrameBuffer::getBoundFrameBuffer(), 0u);
+    EXPECT_EQ(callsOf([&] { renderer().getDefaultFrameBuffer()->bind(); }), Calls{});
+    EXPECT_THROW(old->bind(), ::core::IllegalStateException);
+    EXPECT_EQ(callsOf([&] {
+                  old = nullptr;
+                  color = nullptr;
+              }),
+              Calls{});
+}
+
 } // namespace
