@@ -2,6 +2,7 @@
 // and glu32 under Wine): what is uploaded reads back with glGetTexImage.
 
 #include "RealRendererTest.h"
+#include "os/DynamicGLU.h"
 #include "os/GLU.h"
 #include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
@@ -108,6 +109,33 @@ TEST(GLUBackendTest, LoadsTheSystemLibraryAndNamesItsErrors) {
 #else
     EXPECT_EQ(glu.errorText(norvo::os::GLU::kUnavailable), "libGLU.so.1 or its mip-map builders could not be loaded");
 #endif
+}
+
+// A machine without the library: only the builders fail, and say why.
+class MissingGLU final : public norvo::os::DynamicGLU {
+public:
+    int mOpens = 0;
+
+protected:
+    const char* libraryName() const override { return "libnothing.so"; }
+    void* openLibrary() override {
+        ++mOpens;
+        return nullptr;
+    }
+    void* findSymbol(void*, const char*) override { return nullptr; }
+};
+
+TEST(GLUBackendTest, AMissingLibraryFailsOnlyTheBuildersOnceLookedFor) {
+    MissingGLU glu;
+    const std::uint8_t pixel[4] = {};
+    EXPECT_FALSE(glu.load());
+    EXPECT_EQ(glu.build1DMipmaps(GL_TEXTURE_1D, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel), norvo::os::GLU::kUnavailable);
+    EXPECT_EQ(glu.build2DMipmaps(GL_TEXTURE_2D, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel),
+              norvo::os::GLU::kUnavailable);
+    EXPECT_EQ(glu.errorText(norvo::os::GLU::kUnavailable), "libnothing.so or its mip-map builders could not be loaded");
+    EXPECT_EQ(glu.errorText(100900), "unknown GLU error");
+    // Looked for once, not on every upload.
+    EXPECT_EQ(glu.mOpens, 1);
 }
 
 // The checkerboard by its rule: 4 x 4 cells, parity 1 the odd colour.
