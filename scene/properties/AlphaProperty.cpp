@@ -1,7 +1,6 @@
 #include "scene/properties/AlphaProperty.h"
 
 #include "object/ObjectFactory.h"
-#include "object/Stream.h"
 
 namespace norvo::scene::properties {
 
@@ -30,24 +29,6 @@ void AlphaProperty::applyTo(renderer::StateSet& states) const {
     blend.mEnabled = mBlendEnabled;
     blend.mSource = mSource;
     blend.mDestination = mDestination;
-}
-
-void AlphaProperty::writeFields(stream::Stream& stream, core::Serializer& /*serializer*/) const {
-    checkSerialize(stream.writeBool(mTestEnabled));
-    checkSerialize(stream.writeRaw4(&mFunction));
-    checkSerialize(stream.writeFloat(mReference));
-    checkSerialize(stream.writeBool(mBlendEnabled));
-    checkSerialize(stream.writeInt32(mSource));
-    checkSerialize(stream.writeInt32(mDestination));
-}
-
-void AlphaProperty::readFields(stream::Stream& stream, core::Serializer& /*serializer*/) {
-    checkDeserialize(stream.readBool(mTestEnabled));
-    checkDeserialize(stream.readRaw4(&mFunction));
-    checkDeserialize(stream.readFloat(mReference));
-    checkDeserialize(stream.readBool(mBlendEnabled));
-    checkDeserialize(stream.readInt32(mSource));
-    checkDeserialize(stream.readInt32(mDestination));
 }
 
 } // namespace norvo::scene::properties

@@ -2,25 +2,21 @@
 // Alpha test and blending (kind 0): the alpha and blend states.
 
 #include "renderer/State.h"
-#include "scene/properties/Property.h"
+#include "scene/properties/PropertyFields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace norvo::scene::properties {
 
-class AlphaProperty : public Property {
+class AlphaProperty : public FieldListProperty<AlphaProperty> {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
-    explicit AlphaProperty(std::string name = {}) : Property(KIND_ALPHA, std::move(name)) {}
+    explicit AlphaProperty(std::string name = {}) : FieldListProperty(KIND_ALPHA, std::move(name)) {}
 
-    core::Object* clone(core::CloningOptions& options) const override { return cloneAs<AlphaProperty>(options); }
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
     void applyTo(renderer::StateSet& states) const override;
-    void serialize(stream::Stream& stream, core::Serializer& serializer) const override {
-        serializeProperty(kSerialVersionUID, stream, serializer);
-    }
 
     class Deserializer_1 : public core::LegacyDeserializer {};
     using Deserializer_2 = FieldsDeserializer<AlphaProperty>;
@@ -32,9 +28,16 @@ public:
     std::int32_t mSource = renderer::BLEND_SRC_ALPHA;
     std::int32_t mDestination = renderer::BLEND_ONE_MINUS_SRC_ALPHA;
 
-protected:
-    void writeFields(stream::Stream& stream, core::Serializer& serializer) const override;
-    void readFields(stream::Stream& stream, core::Serializer& serializer) override;
+    // The fields in stream order.
+    template <typename Self, typename IO>
+    static void visitFields(Self& self, IO& io) {
+        io.flag(self.mTestEnabled);
+        io.raw(self.mFunction);
+        io.real(self.mReference);
+        io.flag(self.mBlendEnabled);
+        io.int32(self.mSource);
+        io.int32(self.mDestination);
+    }
 };
 
 } // namespace norvo::scene::properties

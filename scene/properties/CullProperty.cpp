@@ -1,7 +1,6 @@
 #include "scene/properties/CullProperty.h"
 
 #include "object/ObjectFactory.h"
-#include "object/Stream.h"
 
 namespace norvo::scene::properties {
 
@@ -31,26 +30,6 @@ void CullProperty::applyTo(renderer::StateSet& states) const {
     cull.mY = mScissorY;
     cull.mWidth = mScissorWidth;
     cull.mHeight = mScissorHeight;
-}
-
-void CullProperty::writeFields(stream::Stream& stream, core::Serializer& /*serializer*/) const {
-    checkSerialize(stream.writeBool(mCullEnabled));
-    checkSerialize(stream.writeRaw4(&mFace));
-    checkSerialize(stream.writeBool(mScissorEnabled));
-    checkSerialize(stream.writeInt32(mScissorX));
-    checkSerialize(stream.writeInt32(mScissorY));
-    checkSerialize(stream.writeInt32(mScissorWidth));
-    checkSerialize(stream.writeInt32(mScissorHeight));
-}
-
-void CullProperty::readFields(stream::Stream& stream, core::Serializer& /*serializer*/) {
-    checkDeserialize(stream.readBool(mCullEnabled));
-    checkDeserialize(stream.readRaw4(&mFace));
-    checkDeserialize(stream.readBool(mScissorEnabled));
-    checkDeserialize(stream.readInt32(mScissorX));
-    checkDeserialize(stream.readInt32(mScissorY));
-    checkDeserialize(stream.readInt32(mScissorWidth));
-    checkDeserialize(stream.readInt32(mScissorHeight));
 }
 
 } // namespace norvo::scene::properties

@@ -2,25 +2,21 @@
 // Face culling and the scissor rectangle (kind 2): the cull state.
 
 #include "renderer/State.h"
-#include "scene/properties/Property.h"
+#include "scene/properties/PropertyFields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace norvo::scene::properties {
 
-class CullProperty : public Property {
+class CullProperty : public FieldListProperty<CullProperty> {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
-    explicit CullProperty(std::string name = {}) : Property(KIND_CULL, std::move(name)) {}
+    explicit CullProperty(std::string name = {}) : FieldListProperty(KIND_CULL, std::move(name)) {}
 
-    core::Object* clone(core::CloningOptions& options) const override { return cloneAs<CullProperty>(options); }
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
     void applyTo(renderer::StateSet& states) const override;
-    void serialize(stream::Stream& stream, core::Serializer& serializer) const override {
-        serializeProperty(kSerialVersionUID, stream, serializer);
-    }
 
     class Deserializer_1 : public core::LegacyDeserializer {};
     using Deserializer_2 = FieldsDeserializer<CullProperty>;
@@ -34,9 +30,17 @@ public:
     std::int32_t mScissorWidth = 0;
     std::int32_t mScissorHeight = 0;
 
-protected:
-    void writeFields(stream::Stream& stream, core::Serializer& serializer) const override;
-    void readFields(stream::Stream& stream, core::Serializer& serializer) override;
+    // The fields in stream order.
+    template <typename Self, typename IO>
+    static void visitFields(Self& self, IO& io) {
+        io.flag(self.mCullEnabled);
+        io.raw(self.mFace);
+        io.flag(self.mScissorEnabled);
+        io.int32(self.mScissorX);
+        io.int32(self.mScissorY);
+        io.int32(self.mScissorWidth);
+        io.int32(self.mScissorHeight);
+    }
 };
 
 } // namespace norvo::scene::properties

@@ -1,7 +1,6 @@
 #include "scene/properties/DepthProperty.h"
 
 #include "object/ObjectFactory.h"
-#include "object/Stream.h"
 
 namespace norvo::scene::properties {
 
@@ -29,24 +28,6 @@ void DepthProperty::applyTo(renderer::StateSet& states) const {
     depth.mFunction = mFunction;
     depth.mNear = mNear;
     depth.mFar = mFar;
-}
-
-void DepthProperty::writeFields(stream::Stream& stream, core::Serializer& /*serializer*/) const {
-    checkSerialize(stream.writeBool(mEnabled));
-    checkSerialize(stream.writeRaw4(&mFunction));
-    checkSerialize(stream.writeBool(mWriteEnabled));
-    checkSerialize(stream.writeBool(mCustomRange));
-    checkSerialize(stream.writeFloat(mNear));
-    checkSerialize(stream.writeFloat(mFar));
-}
-
-void DepthProperty::readFields(stream::Stream& stream, core::Serializer& /*serializer*/) {
-    checkDeserialize(stream.readBool(mEnabled));
-    checkDeserialize(stream.readRaw4(&mFunction));
-    checkDeserialize(stream.readBool(mWriteEnabled));
-    checkDeserialize(stream.readBool(mCustomRange));
-    checkDeserialize(stream.readFloat(mNear));
-    checkDeserialize(stream.readFloat(mFar));
 }
 
 } // namespace norvo::scene::properties

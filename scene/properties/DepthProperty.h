@@ -2,25 +2,21 @@
 // The depth test, depth writes and the depth range (kind 3): the depth state.
 
 #include "renderer/State.h"
-#include "scene/properties/Property.h"
+#include "scene/properties/PropertyFields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace norvo::scene::properties {
 
-class DepthProperty : public Property {
+class DepthProperty : public FieldListProperty<DepthProperty> {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
-    explicit DepthProperty(std::string name = {}) : Property(KIND_DEPTH, std::move(name)) {}
+    explicit DepthProperty(std::string name = {}) : FieldListProperty(KIND_DEPTH, std::move(name)) {}
 
-    core::Object* clone(core::CloningOptions& options) const override { return cloneAs<DepthProperty>(options); }
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
     void applyTo(renderer::StateSet& states) const override;
-    void serialize(stream::Stream& stream, core::Serializer& serializer) const override {
-        serializeProperty(kSerialVersionUID, stream, serializer);
-    }
 
     class Deserializer_1 : public core::LegacyDeserializer {};
     using Deserializer_2 = FieldsDeserializer<DepthProperty>;
@@ -34,9 +30,16 @@ public:
     float mNear = 0.0f;
     float mFar = 1.0f;
 
-protected:
-    void writeFields(stream::Stream& stream, core::Serializer& serializer) const override;
-    void readFields(stream::Stream& stream, core::Serializer& serializer) override;
+    // The fields in stream order.
+    template <typename Self, typename IO>
+    static void visitFields(Self& self, IO& io) {
+        io.flag(self.mEnabled);
+        io.raw(self.mFunction);
+        io.flag(self.mWriteEnabled);
+        io.flag(self.mCustomRange);
+        io.real(self.mNear);
+        io.real(self.mFar);
+    }
 };
 
 } // namespace norvo::scene::properties

@@ -1,7 +1,6 @@
 #include "scene/properties/MaterialProperty.h"
 
 #include "object/ObjectFactory.h"
-#include "object/Stream.h"
 #include "renderer/State.h"
 
 #include <algorithm>
@@ -33,27 +32,6 @@ void MaterialProperty::applyTo(renderer::StateSet& states) const {
     std::copy(std::begin(mEmission), std::end(mEmission), material.mEmission);
     std::copy(std::begin(mSpecular), std::end(mSpecular), material.mSpecular);
     material.mColorMask = mColorMask;
-}
-
-void MaterialProperty::writeFields(stream::Stream& stream, core::Serializer& /*serializer*/) const {
-    checkSerialize(stream.writeBool(mLighting));
-    checkSerialize(stream.writeFloats(mAmbient, 4));
-    checkSerialize(stream.writeFloats(mDiffuse, 4));
-    checkSerialize(stream.writeFloats(mEmission, 4));
-    checkSerialize(stream.writeFloats(mSpecular, 4));
-    // Only the two mask bits exist; the byte holds them.
-    checkSerialize(stream.writeByte(static_cast<std::uint8_t>(mColorMask & 0xFF)));
-}
-
-void MaterialProperty::readFields(stream::Stream& stream, core::Serializer& /*serializer*/) {
-    checkDeserialize(stream.readBool(mLighting));
-    checkDeserialize(stream.readFloats(mAmbient, 4));
-    checkDeserialize(stream.readFloats(mDiffuse, 4));
-    checkDeserialize(stream.readFloats(mEmission, 4));
-    checkDeserialize(stream.readFloats(mSpecular, 4));
-    std::uint8_t mask = 0;
-    checkDeserialize(stream.readByte(mask));
-    mColorMask = mask;
 }
 
 } // namespace norvo::scene::properties

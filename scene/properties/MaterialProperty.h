@@ -1,14 +1,14 @@
 #pragma once
 // Material colours and lighting (kind 1): the material state.
 
-#include "scene/properties/Property.h"
+#include "scene/properties/PropertyFields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace norvo::scene::properties {
 
-class MaterialProperty : public Property {
+class MaterialProperty : public FieldListProperty<MaterialProperty> {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
@@ -16,14 +16,10 @@ public:
     static constexpr std::int32_t kColorWrites = 1;
     static constexpr std::int32_t kAlphaWrites = 2;
 
-    explicit MaterialProperty(std::string name = {}) : Property(KIND_MATERIAL, std::move(name)) {}
+    explicit MaterialProperty(std::string name = {}) : FieldListProperty(KIND_MATERIAL, std::move(name)) {}
 
-    core::Object* clone(core::CloningOptions& options) const override { return cloneAs<MaterialProperty>(options); }
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
     void applyTo(renderer::StateSet& states) const override;
-    void serialize(stream::Stream& stream, core::Serializer& serializer) const override {
-        serializeProperty(kSerialVersionUID, stream, serializer);
-    }
 
     float shininess() const { return mSpecular[3]; }
     void setShininess(float shininess) { mSpecular[3] = shininess; }
@@ -40,9 +36,16 @@ public:
     // Stored as a byte.
     std::int32_t mColorMask = kColorWrites | kAlphaWrites;
 
-protected:
-    void writeFields(stream::Stream& stream, core::Serializer& serializer) const override;
-    void readFields(stream::Stream& stream, core::Serializer& serializer) override;
+    // The fields in stream order.
+    template <typename Self, typename IO>
+    static void visitFields(Self& self, IO& io) {
+        io.flag(self.mLighting);
+        io.block(self.mAmbient);
+        io.block(self.mDiffuse);
+        io.block(self.mEmission);
+        io.block(self.mSpecular);
+        io.byte(self.mColorMask);
+    }
 };
 
 } // namespace norvo::scene::properties

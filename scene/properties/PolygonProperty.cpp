@@ -1,7 +1,6 @@
 #include "scene/properties/PolygonProperty.h"
 
 #include "object/ObjectFactory.h"
-#include "object/Stream.h"
 
 namespace norvo::scene::properties {
 
@@ -27,22 +26,6 @@ void PolygonProperty::applyTo(renderer::StateSet& states) const {
     polygon.mOffsetModes = mOffsetModes;
     polygon.mOffsetFactor = mOffsetFactor;
     polygon.mOffsetUnits = mOffsetUnits;
-}
-
-void PolygonProperty::writeFields(stream::Stream& stream, core::Serializer& /*serializer*/) const {
-    checkSerialize(stream.writeRaw4(&mFace));
-    checkSerialize(stream.writeRaw4(&mMode));
-    checkSerialize(stream.writeInt32(mOffsetModes));
-    checkSerialize(stream.writeFloat(mOffsetFactor));
-    checkSerialize(stream.writeFloat(mOffsetUnits));
-}
-
-void PolygonProperty::readFields(stream::Stream& stream, core::Serializer& /*serializer*/) {
-    checkDeserialize(stream.readRaw4(&mFace));
-    checkDeserialize(stream.readRaw4(&mMode));
-    checkDeserialize(stream.readInt32(mOffsetModes));
-    checkDeserialize(stream.readFloat(mOffsetFactor));
-    checkDeserialize(stream.readFloat(mOffsetUnits));
 }
 
 } // namespace norvo::scene::properties

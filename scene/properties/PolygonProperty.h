@@ -2,25 +2,21 @@
 // Polygon mode and polygon offset (kind 4): the polygon state.
 
 #include "renderer/State.h"
-#include "scene/properties/Property.h"
+#include "scene/properties/PropertyFields.h"
 
 #include <cstdint>
 #include <string>
 
 namespace norvo::scene::properties {
 
-class PolygonProperty : public Property {
+class PolygonProperty : public FieldListProperty<PolygonProperty> {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
-    explicit PolygonProperty(std::string name = {}) : Property(KIND_POLYGON, std::move(name)) {}
+    explicit PolygonProperty(std::string name = {}) : FieldListProperty(KIND_POLYGON, std::move(name)) {}
 
-    core::Object* clone(core::CloningOptions& options) const override { return cloneAs<PolygonProperty>(options); }
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
     void applyTo(renderer::StateSet& states) const override;
-    void serialize(stream::Stream& stream, core::Serializer& serializer) const override {
-        serializeProperty(kSerialVersionUID, stream, serializer);
-    }
 
     class Deserializer_1 : public core::LegacyDeserializer {};
     using Deserializer_2 = FieldsDeserializer<PolygonProperty>;
@@ -32,9 +28,15 @@ public:
     float mOffsetFactor = 1.0f;
     float mOffsetUnits = 1.0f;
 
-protected:
-    void writeFields(stream::Stream& stream, core::Serializer& serializer) const override;
-    void readFields(stream::Stream& stream, core::Serializer& serializer) override;
+    // The fields in stream order.
+    template <typename Self, typename IO>
+    static void visitFields(Self& self, IO& io) {
+        io.raw(self.mFace);
+        io.raw(self.mMode);
+        io.int32(self.mOffsetModes);
+        io.real(self.mOffsetFactor);
+        io.real(self.mOffsetUnits);
+    }
 };
 
 } // namespace norvo::scene::properties
