@@ -6,8 +6,12 @@
 
 #include "core/Logger.h"
 #include "object/FormatVersion.h"
+#include "texture/TexturePool.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -50,6 +54,25 @@ inline void initializeFuzzing() {
 #endif
 }
 
+// Textures read by an input stay in the pool by name; without this they
+// would pile up for the whole run and the heap bound would measure them.
+inline void forgetPooledTextures() {
+    auto* pool = texture::TexturePool::peekInstance();
+    if (pool == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : *pool) {
+        const std::string_view name = entry.first;
+        if (name != texture::TexturePool::kDefaultTextureName && name != texture::TexturePool::kErrorTextureName) {
+            names.emplace_back(name);
+        }
+    }
+    for (const std::string& name : names) {
+        pool->remove(name.c_str());
+    }
+}
+
 // Calls read(version, swap) for each format version in both byte orders.
 template <typename Read>
 void forEachReading(Read read) {
@@ -57,6 +80,7 @@ void forEachReading(Read read) {
                                                core::kFormatVersion1002}) {
         for (const bool swap : {false, true}) {
             read(version, swap);
+            forgetPooledTextures();
         }
     }
 }

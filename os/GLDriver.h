@@ -5,6 +5,7 @@
 // handed out in one shape on every backend (the WGL one, minus OS types), so
 // the renderer calls them the same way everywhere.
 
+#include "os/GLU.h"
 #include "os/Windowing.h"
 
 #include <cstdint>
@@ -122,6 +123,10 @@ public:
     virtual std::uint32_t lastError() = 0;
     virtual void setLastError(std::uint32_t code) = 0;
     virtual std::string errorText(std::uint32_t code) = 0;
+
+    // The utility library whose mip-map builders draw into this driver's
+    // contexts: the build's GLU backend unless a driver brings its own.
+    virtual GLU& glu() { return GLU::instance(); }
 
     // The build's backend.
     static GLDriver& instance();

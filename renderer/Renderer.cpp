@@ -1,21 +1,46 @@
 #include "renderer/Renderer.h"
 
 #include "core/Exception.h"
+#include "renderer/FrameBuffer.h"
+#include "renderer/RenderException.h"
+
+#include <atomic>
 
 namespace norvo::renderer {
 
 NORVO_DEFINE_TYPE(Renderer, "Renderer", &norvo::core::Object::sType)
+
+namespace {
+std::uint64_t nextRendererSerial() {
+    static std::atomic<std::uint64_t> sLast{0};
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
 
 Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings)
     : mRenderThreadInfo(threadInfo),
       mSettings(settings),
       mFrameTimer(new norvo::core::TimeCounter()),
       mViewport(settings.mViewport),
-      mTargetViewport(settings.mViewport) {}
+      mTargetViewport(settings.mViewport),
+      mSerial(nextRendererSerial()) {}
 
 Renderer::~Renderer() {
     // The lighting manager, once it exists, is deleted here; the frame timer
     // and the caps strings go with their members.
+}
+
+void Renderer::createTextureData(texture::Texture& /*texture*/) {
+    throw RenderException("Renderer %s cannot create texture data", getType().getName());
+}
+
+::core::SmartPtr<RenderBuffer> Renderer::createRenderBuffer(std::int32_t /*format*/, std::uint32_t /*width*/,
+                                                            std::uint32_t /*height*/) {
+    throw RenderException("Renderer %s cannot create render buffers", getType().getName());
+}
+
+::core::SmartPtr<FrameBuffer> Renderer::createFrameBuffer(std::uint32_t /*width*/, std::uint32_t /*height*/) {
+    throw RenderException("Renderer %s cannot create frame buffers", getType().getName());
 }
 
 void Renderer::shutdown() {

@@ -13,8 +13,14 @@
 
 #include <cstdint>
 
+namespace norvo::texture {
+class Texture;
+}
+
 namespace norvo::renderer {
 
+class FrameBuffer;
+class RenderBuffer;
 class RenderContext;
 
 // Counted by draw calls, reset by beginFrame.
@@ -39,6 +45,18 @@ public:
     static constexpr std::uint32_t kClearStencil = 4;
 
     virtual void setViewport(const Viewport& viewport) = 0;
+    // Builds the texture's device-side data and attaches it, replacing any
+    // previous one. This base has no device and throws RenderException.
+    virtual void createTextureData(texture::Texture& texture);
+    // A render buffer of a BF_* format; a width or height of 0 takes the
+    // current context's. This base has no device and throws RenderException.
+    virtual ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
+                                                              std::uint32_t height);
+    // An off-screen frame buffer; 0 takes the current context's width or
+    // height. This base has no device and throws RenderException.
+    virtual ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height);
+    // The window's own buffers; null before initialisation.
+    virtual FrameBuffer* getDefaultFrameBuffer() const { return nullptr; }
     // Releases the device; this base part releases the singleton.
     virtual void shutdown();
     virtual bool setMaxAnisotropy(float anisotropy) = 0;
@@ -59,6 +77,19 @@ public:
     virtual RenderContext* getRenderContext() const = 0;
     virtual RenderContext* getMainRenderContext() const = 0;
 
+    // Gives the texture renderer data of this renderer unless it has some
+    // already: computes its memory size, calls createTextureData and counts
+    // the size into the texture memory. Data made by another renderer
+    // instance is replaced. (Defined with the textures, in texture/.)
+    void uploadTexture(texture::Texture& texture);
+
+    // Unique per renderer instance in this process and never reused, unlike
+    // an address: renderer data records it to know its maker.
+    std::uint64_t getSerial() const { return mSerial; }
+    // True once initialisation has finished and until shutdown: only then
+    // is there a context to upload into.
+    bool isInitialized() const { return mInitialized; }
+
     const RenderCaps& getCaps() const { return mCaps; }
     const RendererSettings& getSettings() const { return mSettings; }
     const RenderThreadInfo& getRenderThreadInfo() const { return mRenderThreadInfo; }
@@ -70,6 +101,7 @@ public:
 
 protected:
     Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings);
+    void setInitialized(bool initialized) { mInitialized = initialized; }
 
     RenderThreadInfo mRenderThreadInfo;
     RendererSettings mSettings;
@@ -80,6 +112,10 @@ protected:
     Viewport mTargetViewport;
     std::uint32_t mTextureMemory = 0;
     FrameStatistics mFrameStatistics;
+
+private:
+    const std::uint64_t mSerial;
+    bool mInitialized = false;
 };
 
 } // namespace norvo::renderer

@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Linux backend: X11, XRandR, OpenGL headers, Mesa (llvmpipe) at run time
   libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri mesa-utils
+  # GLU for mip-map building (loaded at run time; headers for its signatures)
+  libglu1-mesa libglu1-mesa-dev
   # a display for the GL and checker tests
   xvfb xauth x11-utils
   # Windows cross build and its tests

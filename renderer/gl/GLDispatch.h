@@ -95,6 +95,7 @@ namespace norvo::renderer::gl {
     X(void, GetTexEnvfv, (GLenum target, GLenum pname, GLfloat * params))                                 \
     X(void, TexGeni, (GLenum coord, GLenum pname, GLint param))                                           \
     X(void, TexGenfv, (GLenum coord, GLenum pname, const GLfloat* params))                                \
+    X(void, GetTexGeniv, (GLenum coord, GLenum pname, GLint * params))                                    \
     X(void, BlendFunc, (GLenum sfactor, GLenum dfactor))                                                  \
     X(void, AlphaFunc, (GLenum func, GLclampf ref))                                                       \
     X(void, DepthFunc, (GLenum func))                                                                     \

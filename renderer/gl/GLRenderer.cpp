@@ -6,7 +6,11 @@
 #include "renderer/RenderException.h"
 #include "renderer/gl/GLErrors.h"
 #include "renderer/gl/GLRenderContext.h"
+#include "renderer/ShaderParameter.h"
+#include "renderer/gl/GLStateSet.h"
+#include "texture/TexturePool.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,11 +97,22 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
 }
 
 GLRenderer::~GLRenderer() {
+    // Shader parameters that refer to this renderer's transforms outlive it.
+    ShaderParameterReference::forgetValuesIn(this, sizeof *this);
     // The matrix palette, the default frame buffer and the bound geometry are
     // released here once they exist.
     if (mMainContext != nullptr) {
         abandonedContexts().push_back(mMainContext);
     }
+}
+
+void GLRenderer::createShaderParameters() {
+    // Limits from a failed query can be negative: they count as none.
+    const auto lights = static_cast<std::uint32_t>(std::max(mCaps.mMaxLights, 0));
+    const auto bones = static_cast<std::uint32_t>(std::max(mCaps.mMaxVertexUniformComponents, 0) / 8);
+    GlobalParameters::instance().resize(lights, bones);
+    static constexpr Matrix4 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    mMatrixPalette.assign(bones, kIdentity);
 }
 
 RenderContext* GLRenderer::getMainRenderContext() const {
@@ -109,8 +124,15 @@ void GLRenderer::initialize() {
     // Built-in shaders and materials: the default shader "<default.shader>"
     // (one pass, the lighting manager's light count), the standard material,
     // the error shader and error material, and their static references.
-    // Per-light and skinning shader parameters, with the matrix palette of
-    // mMaxVertexUniformComponents / 8 identity matrices.
+    createShaderParameters();
+
+    // Only now is there a context to upload into: a pool built earlier (the
+    // singleton exists before initialisation) gets its built-ins uploaded
+    // here; a pool built later uploads them itself.
+    setInitialized(true);
+    if (texture::TexturePool* pool = texture::TexturePool::peekInstance()) {
+        pool->uploadBuiltIns(*this);
+    }
 }
 
 void GLRenderer::setupDevice() {
@@ -142,11 +164,14 @@ void GLRenderer::setupDevice() {
         throw RenderException("GL_ARB_multitexture");
     }
 
-    // State set: the GLStateSet for mCaps.mTextureUnits units is created here
-    // and reads all its states back (readBackAll).
+    mStateSet = std::make_unique<GLStateSet>(*this, mCaps.mTextureUnits);
+    mStateSet->readBackAll();
 
     log.debug("Setting up default frame buffer...");
-    // Default frame buffer: the GLFrameBuffer of the main context is created and bound here.
+    const Viewport& mainViewport = mMainContext->getSettings().mViewport;
+    mDefaultFrameBuffer =
+        GLFrameBuffer::createDefault(mainViewport.mWidth, mainViewport.mHeight, mainViewport.mRotated);
+    mDefaultFrameBuffer->bind();
 
     log.debug("Setting up initial states...");
     if (mSettings.mVSync) {
@@ -272,11 +297,21 @@ void GLRenderer::shutdown() {
 }
 
 void GLRenderer::releaseDevice() {
+    setInitialized(false);
     logging::Logger& log = logging::engineLog();
     log.warning("Shutting down OpenGL renderer...");
     // The scene's global default camera reference is released here, then the
-    // bound geometry (with the bound-geometry counter), then the state set's
-    // textures and the state set itself.
+    // bound geometry (with the bound-geometry counter).
+    if (mStateSet != nullptr) {
+        // OpenGL lets go of the textures before the state set goes.
+        mStateSet->getTextureState().releaseTextures();
+        try {
+            mStateSet->apply(StateSet::kTexture);
+        } catch (const ::core::Exception& exception) {
+            log.error(exception, "Unable to unbind the textures");
+        }
+        mStateSet.reset();
+    }
 
     if (mSettings.mFullscreen && mDisplayModeChanged) {
         mWindowing.restoreDisplayMode();

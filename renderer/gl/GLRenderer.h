@@ -7,12 +7,17 @@
 #include "renderer/Renderer.h"
 #include "renderer/gl/GLDispatch.h"
 #include "renderer/gl/GLExtensions.h"
+#include "renderer/gl/GLFrameBuffer.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace norvo::renderer::gl {
 
 class GLRenderContext;
+class GLStateSet;
 
 class GLRenderer : public Renderer {
 public:
@@ -49,8 +54,33 @@ public:
     void setRenderContext(RenderContext* context) override;
     RenderContext* getRenderContext() const override { return mCurrentContext; }
     RenderContext* getMainRenderContext() const override;
+    ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
+                                                      std::uint32_t height) override;
+    ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height) override;
+    FrameBuffer* getDefaultFrameBuffer() const override { return mDefaultFrameBuffer.get(); }
+    // A bound frame buffer's area becomes the viewport and the target
+    // viewport. An off-screen one counts its rows from its own bottom, not
+    // from the window's.
+    void setFrameBufferViewport(const Viewport& viewport, bool offscreen);
+
+    // One 4 x 4 matrix as OpenGL loads it.
+    using Matrix4 = std::array<float, 16>;
+
+    // The mirror of OpenGL's fixed-function state; null before
+    // initialisation and after shutdown.
+    GLStateSet* getStateSet() const { return mStateSet.get(); }
+    // Skinning matrices, one per bone matrix the vertex stage can take.
+    const std::vector<Matrix4>& getMatrixPalette() const { return mMatrixPalette; }
+    // Adds to this frame's texture switches.
+    void countTextureSwitches(std::uint32_t switches) { mFrameStatistics.mTextureSwitches += switches; }
+
+    // A GLTextureData made from the texture becomes its renderer data.
+    void createTextureData(texture::Texture& texture) override;
+    // What GLTextureData gives back when it deletes its texture object.
+    void setTextureMemory(std::uint32_t bytes) { mTextureMemory = bytes; }
 
     const GLDispatch& gl() const { return mGL; }
+    os::GLDriver& getDriver() const { return mDriver; }
     const GLExtensions& getExtensions() const { return mExtensions; }
     os::WindowHandle getWindow() const { return mWindow; }
     const char* getWindowClassName() const { return mWindowClassName; }
@@ -62,6 +92,8 @@ protected:
     void initialize();
     void setupDevice();
     void buildCaps(std::int32_t lightCount);
+    // Sizes the per-light and bone-matrix shader parameters and the palette.
+    void createShaderParameters();
     // Shutdown without the release of the singleton.
     void releaseDevice();
     // Releases what a failed initialize() left behind, logging what fails.
@@ -82,6 +114,9 @@ private:
     float mClearDepth = 0.0f;
     std::int32_t mClearStencil = 0;
     float mDefaultAnisotropy = 1.0f;
+    std::vector<Matrix4> mMatrixPalette;
+    std::unique_ptr<GLStateSet> mStateSet;
+    ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     const char* mWindowClassName;
     // Set once the display mode was switched for fullscreen, so only a changed
     // mode is restored.

@@ -1,6 +1,7 @@
 #include "renderer/gl/GLRenderer.h"
 
 #include "renderer/gl/GLRenderContext.h"
+#include "renderer/gl/GLStateSet.h"
 
 namespace norvo::renderer::gl {
 
@@ -68,9 +69,22 @@ void GLRenderer::setClearStencil(std::int32_t stencil) {
 }
 
 void GLRenderer::clear(std::uint32_t bits) {
-    // With the state set, the requested scissor is switched off, depth writes
-    // (for the depth bit) and the full colour mask (for the colour bit) are
-    // switched on and applied here, so the whole buffer is cleared.
+    // The whole buffer is cleared: no scissor, and writes to what is cleared.
+    if (mStateSet != nullptr) {
+        if (mStateSet->getCullState().requested().mScissorEnabled) {
+            mStateSet->getCullState().requested().mScissorEnabled = false;
+            mStateSet->apply(StateSet::kCull);
+        }
+        if ((bits & kClearDepth) != 0 && !mStateSet->getDepthState().requested().mWriteEnabled) {
+            mStateSet->getDepthState().requested().mWriteEnabled = true;
+            mStateSet->apply(StateSet::kDepth);
+        }
+        constexpr std::int32_t kAllWrites = MaterialState::kColorWrites | MaterialState::kAlphaWrites;
+        if ((bits & kClearColor) != 0 && mStateSet->getMaterialState().requested().mColorMask != kAllWrites) {
+            mStateSet->getMaterialState().requested().mColorMask = kAllWrites;
+            mStateSet->apply(StateSet::kMaterial);
+        }
+    }
     GLbitfield mask = 0;
     if ((bits & kClearColor) != 0) {
         mask |= GL_COLOR_BUFFER_BIT;

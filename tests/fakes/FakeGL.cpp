@@ -38,8 +38,16 @@ std::string arg(double v) {
 std::string arg(float v) { return arg(static_cast<double>(v)); }
 std::string arg(const void* p) { return p != nullptr ? "ptr" : "null"; }
 
+void raiseCallError(const char* name) {
+    const auto it = gl().mCallErrors.find(name);
+    if (it != gl().mCallErrors.end()) {
+        gl().raiseError(it->second);
+    }
+}
+
 void call(const char* name) {
     gl().record(std::string(name) + "()");
+    raiseCallError(name);
 }
 
 template <typename First, typename... Rest>
@@ -47,6 +55,76 @@ void call(const char* name, First first, Rest... rest) {
     std::string line = std::string(name) + "(" + arg(first);
     ((line += ", " + arg(rest)), ...);
     gl().record(line + ")");
+    raiseCallError(name);
+}
+
+// Bytes per pixel OpenGL reads for a client pixel format and type.
+std::uint64_t pixelBytes(GLenum format, GLenum type) {
+    std::uint64_t components = 4;
+    switch (format) {
+    case GL_RGB:
+    case GL_BGR:
+        components = 3;
+        break;
+    case GL_LUMINANCE:
+    case GL_DEPTH_COMPONENT:
+    case GL_ALPHA:
+    case GL_RED:
+        components = 1;
+        break;
+    case GL_LUMINANCE_ALPHA:
+        components = 2;
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE:
+        return components;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT:
+    case GL_HALF_FLOAT:
+        return components * 2;
+    case GL_UNSIGNED_INT_24_8:
+        return 4;
+    default:
+        return components * 4;
+    }
+}
+
+void readBytes(const void* pixels, std::uint64_t bytes) {
+    const auto* data = static_cast<const unsigned char*>(pixels);
+    volatile unsigned sum = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        sum = sum + data[i];
+    }
+    gl().mLastUploadBytes = bytes;
+}
+
+// A compressed upload reads exactly the size it is given.
+void readCompressed(GLsizei size, const void* data) {
+    gl().mLastUploadBytes = 0;
+    if (data != nullptr && size > 0) {
+        readBytes(data, static_cast<std::uint64_t>(size));
+    }
+}
+
+// Reads what OpenGL would read of an uploaded image, and notes the count.
+void readUpload(GLenum format, GLenum type, GLsizei w, GLsizei h, GLsizei d, const void* pixels) {
+    gl().mLastUploadBytes = 0;
+    if (pixels == nullptr || w <= 0 || h <= 0 || d <= 0) {
+        return;
+    }
+    std::vector<double> alignment{4};
+    const auto it = gl().mState.find(GL_UNPACK_ALIGNMENT);
+    if (it != gl().mState.end() && !it->second.empty()) {
+        alignment = it->second;
+    }
+    const auto align = static_cast<std::uint64_t>(alignment[0] > 0 ? alignment[0] : 1);
+    const std::uint64_t row = pixelBytes(format, type) * static_cast<std::uint64_t>(w);
+    const std::uint64_t stride = (row + align - 1) / align * align;
+    readBytes(pixels, stride * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(d));
 }
 
 std::vector<double> floats(const GLfloat* values, int count) {
@@ -161,17 +239,34 @@ void GLAPIENTRY fakeGetPointerv(GLenum name, void** params) {
     }
 }
 
+bool isTexgenEnable(GLenum cap) {
+    return cap == GL_TEXTURE_GEN_S || cap == GL_TEXTURE_GEN_T || cap == GL_TEXTURE_GEN_R || cap == GL_TEXTURE_GEN_Q;
+}
+// Texture targets and texgen enables belong to the active unit.
+GLenum enableKey(GLenum cap) {
+    const bool perUnit = cap == GL_TEXTURE_1D || cap == GL_TEXTURE_2D || cap == GL_TEXTURE_3D ||
+                         cap == GL_TEXTURE_CUBE_MAP || isTexgenEnable(cap);
+    const GLenum unit = gl().mActiveTexture - GL_TEXTURE0;
+    return perUnit && unit != 0 ? cap + (unit << 20) : cap;
+}
 void GLAPIENTRY fakeEnable(GLenum cap) {
     call("glEnable", E{cap});
-    gl().mEnabled.insert(cap);
+    if (!(isTexgenEnable(cap) && gl().refusesCoordinateWork())) {
+        gl().mEnabled.insert(enableKey(cap));
+    }
 }
 void GLAPIENTRY fakeDisable(GLenum cap) {
     call("glDisable", E{cap});
-    gl().mEnabled.erase(cap);
+    if (!(isTexgenEnable(cap) && gl().refusesCoordinateWork())) {
+        gl().mEnabled.erase(enableKey(cap));
+    }
 }
 GLboolean GLAPIENTRY fakeIsEnabled(GLenum cap) {
     call("glIsEnabled", E{cap});
-    return gl().mEnabled.count(cap) != 0 ? GL_TRUE : GL_FALSE;
+    if (isTexgenEnable(cap) && gl().refusesCoordinateWork()) {
+        return GL_FALSE;
+    }
+    return gl().mEnabled.count(enableKey(cap)) != 0 ? GL_TRUE : GL_FALSE;
 }
 void GLAPIENTRY fakeHint(GLenum target, GLenum mode) {
     call("glHint", E{target}, E{mode});
@@ -240,13 +335,13 @@ void GLAPIENTRY fakeMultMatrixf(const GLfloat* m) {
 }
 void GLAPIENTRY fakePushMatrix() {
     call("glPushMatrix");
-    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    auto& stack = gl().matrixStack(gl().matrixMode());
     const FakeGL::Matrix top = gl().topMatrix();
     stack.push_back(top);
 }
 void GLAPIENTRY fakePopMatrix() {
     call("glPopMatrix");
-    auto& stack = gl().mMatrixStacks[gl().matrixMode()];
+    auto& stack = gl().matrixStack(gl().matrixMode());
     if (stack.size() <= 1) {
         gl().raiseError(GL_STACK_UNDERFLOW);
         return;
@@ -357,10 +452,12 @@ GLboolean GLAPIENTRY fakeIsTexture(GLuint texture) {
 void GLAPIENTRY fakeTexImage1D(GLenum target, GLint level, GLint internal, GLsizei w, GLint border, GLenum format,
                                GLenum type, const void* pixels) {
     call("glTexImage1D", E{target}, level, internal, w, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, 1, 1, pixels);
 }
 void GLAPIENTRY fakeTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
                                GLenum format, GLenum type, const void* pixels) {
     call("glTexImage2D", E{target}, level, internal, w, h, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, h, 1, pixels);
 }
 void GLAPIENTRY fakeTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
                                   GLenum type, const void* pixels) {
@@ -418,9 +515,32 @@ void GLAPIENTRY fakeGetTexParameteriv(GLenum target, GLenum name, GLint* params)
 void storeTexEnv(GLenum target, GLenum name, std::vector<double> values) {
     gl().mUnitState[{gl().mActiveTexture, target * 0x10000u + name}] = std::move(values);
 }
+// What a unit answers before anything was set.
+const std::map<std::pair<GLenum, GLenum>, std::vector<double>>& texEnvDefaults() {
+    static const std::map<std::pair<GLenum, GLenum>, std::vector<double>> sDefaults = {
+        {{GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_COMBINE_RGB}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_COMBINE_ALPHA}, {double(GL_MODULATE)}},
+        {{GL_TEXTURE_ENV, GL_RGB_SCALE}, {1.0}},
+        {{GL_TEXTURE_ENV, GL_ALPHA_SCALE}, {1.0}},
+        {{GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR}, {0, 0, 0, 0}},
+        {{GL_S, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_T, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_R, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+        {{GL_Q, GL_TEXTURE_GEN_MODE}, {double(GL_EYE_LINEAR)}},
+    };
+    return sDefaults;
+}
 template <typename T>
 void readTexEnv(GLenum target, GLenum name, T* params) {
-    readStored(gl().mUnitState, std::make_pair(gl().mActiveTexture, target * 0x10000u + name), params);
+    const auto key = std::make_pair(gl().mActiveTexture, target * 0x10000u + name);
+    if (gl().mUnitState.count(key) == 0) {
+        const auto fallback = texEnvDefaults().find({target, name});
+        if (fallback != texEnvDefaults().end()) {
+            gl().mUnitState[key] = fallback->second;
+        }
+    }
+    readStored(gl().mUnitState, key, params);
 }
 void GLAPIENTRY fakeTexEnvi(GLenum target, GLenum name, GLint param) {
     call("glTexEnvi", E{target}, E{name}, param);
@@ -443,12 +563,22 @@ void GLAPIENTRY fakeGetTexEnvfv(GLenum target, GLenum name, GLfloat* params) {
     readTexEnv(target, name, params);
 }
 void GLAPIENTRY fakeTexGeni(GLenum coord, GLenum name, GLint param) {
-    call("glTexGeni", E{coord}, E{name}, param);
-    storeTexEnv(coord, name, {double(param)});
+    call("glTexGeni", E{coord}, E{name}, E{static_cast<GLenum>(param)});
+    if (!gl().refusesCoordinateWork()) {
+        storeTexEnv(coord, name, {double(param)});
+    }
 }
 void GLAPIENTRY fakeTexGenfv(GLenum coord, GLenum name, const GLfloat* params) {
-    call("glTexGenfv", E{coord}, E{name}, params[0]);
-    storeTexEnv(coord, name, floats(params, 4));
+    call("glTexGenfv", E{coord}, E{name}, params[0], params[1], params[2], params[3]);
+    if (!gl().refusesCoordinateWork()) {
+        storeTexEnv(coord, name, floats(params, 4));
+    }
+}
+void GLAPIENTRY fakeGetTexGeniv(GLenum coord, GLenum name, GLint* params) {
+    call("glGetTexGeniv", E{coord}, E{name});
+    if (!gl().refusesCoordinateWork()) {
+        readTexEnv(coord, name, params);
+    }
 }
 
 void GLAPIENTRY fakeBlendFunc(GLenum s, GLenum d) {
@@ -623,13 +753,174 @@ void GLAPIENTRY fakeActiveTexture(GLenum texture) {
 }
 void GLAPIENTRY fakeClientActiveTexture(GLenum texture) {
     call("glClientActiveTexture", E{texture});
+    if (texture < GL_TEXTURE0 || texture - GL_TEXTURE0 >= gl().textureCoordUnits()) {
+        gl().raiseError(GL_INVALID_ENUM);
+        return;
+    }
     gl().mClientActiveTexture = texture;
     setState(GL_CLIENT_ACTIVE_TEXTURE, {double(texture)});
+}
+void GLAPIENTRY fakeCompressedTexImage1D(GLenum target, GLint level, GLenum internal, GLsizei w, GLint border,
+                                         GLsizei size, const void* data) {
+    call("glCompressedTexImage1D", E{target}, level, E{internal}, w, border, size, data);
+    readCompressed(size, data);
+}
+void GLAPIENTRY fakeCompressedTexImage2D(GLenum target, GLint level, GLenum internal, GLsizei w, GLsizei h,
+                                         GLint border, GLsizei size, const void* data) {
+    call("glCompressedTexImage2D", E{target}, level, E{internal}, w, h, border, size, data);
+    readCompressed(size, data);
+}
+void GLAPIENTRY fakeTexImage3D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLsizei d,
+                               GLint border, GLenum format, GLenum type, const void* pixels) {
+    call("glTexImage3D", E{target}, level, internal, w, h, d, border, E{format}, E{type}, pixels);
+    readUpload(format, type, w, h, d, pixels);
 }
 void GLAPIENTRY fakeSampleCoverage(GLfloat value, GLboolean invert) {
     call("glSampleCoverage", value, invert);
     setState(GL_SAMPLE_COVERAGE_VALUE, {value});
     setState(GL_SAMPLE_COVERAGE_INVERT, {double(invert)});
+}
+
+// Frame-buffer objects: names, storage and attachments are kept, so that
+// the status check answers as a driver would.
+bool isRenderbufferFormat(GLenum internal) {
+    switch (internal) {
+    case GL_RGB:
+    case GL_RGBA:
+    case GL_RGB16F_ARB:
+    case GL_RGBA16F_ARB:
+    case GL_RGBA32F_ARB:
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH24_STENCIL8_EXT:
+        return true;
+    default:
+        return false;
+    }
+}
+void generateNames(const char* function, GLsizei n, GLuint* names, std::set<GLuint>& live, GLuint& next) {
+    call(function, n);
+    for (GLsizei i = 0; i < n; ++i) {
+        names[i] = next++;
+        live.insert(names[i]);
+    }
+}
+void deleteNames(const char* function, GLsizei n, const GLuint* names, std::set<GLuint>& live) {
+    std::string line = std::string(function) + "(" + std::to_string(n);
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + std::to_string(names[i]);
+        live.erase(names[i]);
+    }
+    gl().record(line + ")");
+}
+void GLAPIENTRY fakeGenRenderbuffersEXT(GLsizei n, GLuint* names) {
+    generateNames("glGenRenderbuffersEXT", n, names, gl().mRenderbuffers, gl().mNextRenderbuffer);
+}
+void GLAPIENTRY fakeDeleteRenderbuffersEXT(GLsizei n, const GLuint* names) {
+    deleteNames("glDeleteRenderbuffersEXT", n, names, gl().mRenderbuffers);
+    for (GLsizei i = 0; i < n; ++i) {
+        gl().mRenderbufferStorage.erase(names[i]);
+        if (gl().mBoundRenderbuffer == names[i]) {
+            gl().mBoundRenderbuffer = 0;
+        }
+    }
+}
+void GLAPIENTRY fakeBindRenderbufferEXT(GLenum target, GLuint name) {
+    call("glBindRenderbufferEXT", E{target}, name);
+    gl().mBoundRenderbuffer = name;
+}
+void GLAPIENTRY fakeRenderbufferStorageEXT(GLenum target, GLenum internal, GLsizei width, GLsizei height) {
+    call("glRenderbufferStorageEXT", E{target}, E{internal}, width, height);
+    FakeGL& fake = gl();
+    if (fake.mBoundRenderbuffer == 0) {
+        fake.raiseError(GL_INVALID_OPERATION);
+    } else if (!isRenderbufferFormat(internal)) {
+        fake.raiseError(GL_INVALID_ENUM);
+    } else if (width < 0 || height < 0) {
+        fake.raiseError(GL_INVALID_VALUE);
+    } else {
+        fake.mRenderbufferStorage[fake.mBoundRenderbuffer] = {internal, width, height};
+    }
+}
+void GLAPIENTRY fakeGenFramebuffersEXT(GLsizei n, GLuint* names) {
+    generateNames("glGenFramebuffersEXT", n, names, gl().mFramebuffers, gl().mNextFramebuffer);
+}
+void GLAPIENTRY fakeDeleteFramebuffersEXT(GLsizei n, const GLuint* names) {
+    deleteNames("glDeleteFramebuffersEXT", n, names, gl().mFramebuffers);
+    for (GLsizei i = 0; i < n; ++i) {
+        std::erase_if(gl().mFramebufferAttachments, [&](const auto& entry) { return entry.first.first == names[i]; });
+        if (gl().mBoundFramebuffer == names[i]) {
+            gl().mBoundFramebuffer = 0;
+        }
+    }
+}
+void GLAPIENTRY fakeBindFramebufferEXT(GLenum target, GLuint name) {
+    call("glBindFramebufferEXT", E{target}, name);
+    gl().mBoundFramebuffer = name;
+}
+void storeAttachment(GLenum point, GLenum type, GLuint name) {
+    FakeGL& fake = gl();
+    if (fake.mBoundFramebuffer == 0) {
+        fake.raiseError(GL_INVALID_OPERATION);
+        return;
+    }
+    const std::pair<GLuint, GLenum> key{fake.mBoundFramebuffer, point};
+    if (name == 0) {
+        fake.mFramebufferAttachments.erase(key);
+    } else {
+        fake.mFramebufferAttachments[key] = {type, name};
+    }
+}
+void GLAPIENTRY fakeFramebufferRenderbufferEXT(GLenum target, GLenum point, GLenum rbTarget, GLuint name) {
+    call("glFramebufferRenderbufferEXT", E{target}, E{point}, E{rbTarget}, name);
+    storeAttachment(point, GL_RENDERBUFFER_EXT, name);
+}
+void GLAPIENTRY fakeFramebufferTexture1DEXT(GLenum target, GLenum point, GLenum texTarget, GLuint name, GLint level) {
+    call("glFramebufferTexture1DEXT", E{target}, E{point}, E{texTarget}, name, level);
+    storeAttachment(point, GL_TEXTURE_1D, name);
+}
+void GLAPIENTRY fakeFramebufferTexture2DEXT(GLenum target, GLenum point, GLenum texTarget, GLuint name, GLint level) {
+    call("glFramebufferTexture2DEXT", E{target}, E{point}, E{texTarget}, name, level);
+    storeAttachment(point, GL_TEXTURE_2D, name);
+}
+GLenum GLAPIENTRY fakeCheckFramebufferStatusEXT(GLenum target) {
+    call("glCheckFramebufferStatusEXT", E{target});
+    FakeGL& fake = gl();
+    if (fake.mFramebufferStatus) {
+        return *fake.mFramebufferStatus;
+    }
+    if (fake.mBoundFramebuffer == 0) {
+        return GL_FRAMEBUFFER_COMPLETE_EXT;
+    }
+    bool any = false;
+    std::optional<std::pair<GLsizei, GLsizei>> extent;
+    for (const auto& [key, attachment] : fake.mFramebufferAttachments) {
+        if (key.first != fake.mBoundFramebuffer) {
+            continue;
+        }
+        any = true;
+        if (attachment.type != GL_RENDERBUFFER_EXT) {
+            continue;
+        }
+        const auto storage = fake.mRenderbufferStorage.find(attachment.name);
+        if (storage == fake.mRenderbufferStorage.end()) {
+            return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
+        }
+        const std::pair<GLsizei, GLsizei> size{storage->second.width, storage->second.height};
+        if (extent && *extent != size) {
+            return GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT;
+        }
+        extent = size;
+    }
+    return any ? GL_FRAMEBUFFER_COMPLETE_EXT : GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT;
+}
+void GLAPIENTRY fakeDrawBuffers(GLsizei n, const GLenum* buffers) {
+    std::string line = "glDrawBuffers(" + std::to_string(n);
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + enumName(buffers[i]);
+    }
+    gl().record(line + ")");
+    raiseCallError("glDrawBuffers");
 }
 
 // Handed out for entry points the fake does not implement yet: a call means
@@ -660,8 +951,26 @@ const NamedEntry kImplementedExtensionEntries[] = {
     {"glActiveTextureARB", address(&fakeActiveTexture)},
     {"glClientActiveTexture", address(&fakeClientActiveTexture)},
     {"glClientActiveTextureARB", address(&fakeClientActiveTexture)},
+    {"glCompressedTexImage1D", address(&fakeCompressedTexImage1D)},
+    {"glCompressedTexImage1DARB", address(&fakeCompressedTexImage1D)},
+    {"glCompressedTexImage2D", address(&fakeCompressedTexImage2D)},
+    {"glCompressedTexImage2DARB", address(&fakeCompressedTexImage2D)},
+    {"glTexImage3D", address(&fakeTexImage3D)},
     {"glSampleCoverage", address(&fakeSampleCoverage)},
     {"glSampleCoverageARB", address(&fakeSampleCoverage)},
+    {"glDrawBuffers", address(&fakeDrawBuffers)},
+    {"glDrawBuffersARB", address(&fakeDrawBuffers)},
+    {"glGenRenderbuffersEXT", address(&fakeGenRenderbuffersEXT)},
+    {"glDeleteRenderbuffersEXT", address(&fakeDeleteRenderbuffersEXT)},
+    {"glBindRenderbufferEXT", address(&fakeBindRenderbufferEXT)},
+    {"glRenderbufferStorageEXT", address(&fakeRenderbufferStorageEXT)},
+    {"glGenFramebuffersEXT", address(&fakeGenFramebuffersEXT)},
+    {"glDeleteFramebuffersEXT", address(&fakeDeleteFramebuffersEXT)},
+    {"glBindFramebufferEXT", address(&fakeBindFramebufferEXT)},
+    {"glFramebufferRenderbufferEXT", address(&fakeFramebufferRenderbufferEXT)},
+    {"glFramebufferTexture1DEXT", address(&fakeFramebufferTexture1DEXT)},
+    {"glFramebufferTexture2DEXT", address(&fakeFramebufferTexture2DEXT)},
+    {"glCheckFramebufferStatusEXT", address(&fakeCheckFramebufferStatusEXT)},
 };
 
 const std::set<std::string>& offeredExtensionNames() {
@@ -717,6 +1026,50 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE_MAG_FILTER), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_S), NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_T),
         NORVO_FAKE_ENUM(GL_REPLACE), NORVO_FAKE_ENUM(GL_NEAREST), NORVO_FAKE_ENUM(GL_LINEAR),
         NORVO_FAKE_ENUM(GL_TEXTURE_MATRIX), NORVO_FAKE_ENUM(GL_TEXTURE_3D),
+        // Texture upload and sampling.
+        NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_1D), NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_3D),
+        NORVO_FAKE_ENUM(GL_TEXTURE_BINDING_CUBE_MAP), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_X),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_X), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Y),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y), NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_POSITIVE_Z),
+        NORVO_FAKE_ENUM(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z), NORVO_FAKE_ENUM(GL_TEXTURE_BASE_LEVEL),
+        NORVO_FAKE_ENUM(GL_TEXTURE_WRAP_R), NORVO_FAKE_ENUM(GL_TEXTURE_BORDER_COLOR),
+        NORVO_FAKE_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT), NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_MODE_ARB),
+        NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_FUNC_ARB), NORVO_FAKE_ENUM(GL_DEPTH_TEXTURE_MODE_ARB),
+        NORVO_FAKE_ENUM(GL_COMPARE_R_TO_TEXTURE_ARB), NORVO_FAKE_ENUM(GL_INTENSITY),
+        NORVO_FAKE_ENUM(GL_UNPACK_ALIGNMENT), NORVO_FAKE_ENUM(GL_REPEAT), NORVO_FAKE_ENUM(GL_CLAMP_TO_EDGE),
+        NORVO_FAKE_ENUM(GL_CLAMP_TO_BORDER), NORVO_FAKE_ENUM(GL_LINEAR_MIPMAP_LINEAR),
+        NORVO_FAKE_ENUM(GL_NEAREST_MIPMAP_LINEAR), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT),
+        NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT),
+        NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT), NORVO_FAKE_ENUM(GL_DEPTH_STENCIL_EXT),
+        NORVO_FAKE_ENUM(GL_UNSIGNED_INT_24_8_EXT), NORVO_FAKE_ENUM(GL_LUMINANCE), NORVO_FAKE_ENUM(GL_BGR),
+        NORVO_FAKE_ENUM(GL_BGRA), NORVO_FAKE_ENUM(GL_ABGR_EXT),
+        NORVO_FAKE_ENUM(GL_DEPTH_RANGE), NORVO_FAKE_ENUM(GL_POLYGON_MODE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FILL),
+        NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_LINE), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_POINT),
+        NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_FACTOR), NORVO_FAKE_ENUM(GL_POLYGON_OFFSET_UNITS),
+        NORVO_FAKE_ENUM(GL_COLOR_MATERIAL), NORVO_FAKE_ENUM(GL_TEXTURE_GEN_S), NORVO_FAKE_ENUM(GL_TEXTURE_GEN_T),
+        NORVO_FAKE_ENUM(GL_TEXTURE_GEN_R), NORVO_FAKE_ENUM(GL_S), NORVO_FAKE_ENUM(GL_T), NORVO_FAKE_ENUM(GL_R),
+        NORVO_FAKE_ENUM(GL_TEXTURE_GEN_MODE), NORVO_FAKE_ENUM(GL_OBJECT_LINEAR), NORVO_FAKE_ENUM(GL_EYE_LINEAR),
+        NORVO_FAKE_ENUM(GL_SPHERE_MAP), NORVO_FAKE_ENUM(GL_NORMAL_MAP), NORVO_FAKE_ENUM(GL_REFLECTION_MAP),
+        NORVO_FAKE_ENUM(GL_OBJECT_PLANE), NORVO_FAKE_ENUM(GL_EYE_PLANE), NORVO_FAKE_ENUM(GL_COMBINE),
+        NORVO_FAKE_ENUM(GL_COMBINE_RGB), NORVO_FAKE_ENUM(GL_COMBINE_ALPHA), NORVO_FAKE_ENUM(GL_RGB_SCALE),
+        NORVO_FAKE_ENUM(GL_ALPHA_SCALE), NORVO_FAKE_ENUM(GL_ADD), NORVO_FAKE_ENUM(GL_ADD_SIGNED),
+        NORVO_FAKE_ENUM(GL_INTERPOLATE), NORVO_FAKE_ENUM(GL_SUBTRACT), NORVO_FAKE_ENUM(GL_POINT),
+        NORVO_FAKE_ENUM(GL_LINE), NORVO_FAKE_ENUM(GL_FILL), NORVO_FAKE_ENUM(GL_NEVER), NORVO_FAKE_ENUM(GL_EQUAL),
+        NORVO_FAKE_ENUM(GL_GREATER), NORVO_FAKE_ENUM(GL_NOTEQUAL), NORVO_FAKE_ENUM(GL_GEQUAL),
+        NORVO_FAKE_ENUM(GL_SRC_COLOR), NORVO_FAKE_ENUM(GL_DST_COLOR), NORVO_FAKE_ENUM(GL_DST_ALPHA),
+        NORVO_FAKE_ENUM(GL_CONSTANT_COLOR), NORVO_FAKE_ENUM(GL_TEXTURE4), NORVO_FAKE_ENUM(GL_TEXTURE5),
+        NORVO_FAKE_ENUM(GL_TEXTURE6), NORVO_FAKE_ENUM(GL_TEXTURE7), NORVO_FAKE_ENUM(GL_TEXTURE8),
+        NORVO_FAKE_ENUM(GL_MAX_TEXTURE_COORDS), NORVO_FAKE_ENUM(GL_ZERO), NORVO_FAKE_ENUM(GL_ONE),
+        // Frame and render buffers.
+        NORVO_FAKE_ENUM(GL_FRAMEBUFFER_EXT), NORVO_FAKE_ENUM(GL_RENDERBUFFER_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT0_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT1_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT2_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT3_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT4_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT5_EXT),
+        NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT6_EXT), NORVO_FAKE_ENUM(GL_COLOR_ATTACHMENT7_EXT),
+        NORVO_FAKE_ENUM(GL_DEPTH_ATTACHMENT_EXT), NORVO_FAKE_ENUM(GL_STENCIL_ATTACHMENT_EXT),
+        NORVO_FAKE_ENUM(GL_MAX_COLOR_ATTACHMENTS_EXT), NORVO_FAKE_ENUM(GL_RGB16F_ARB),
+        NORVO_FAKE_ENUM(GL_RGBA16F_ARB), NORVO_FAKE_ENUM(GL_RGBA32F_ARB), NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT16),
+        NORVO_FAKE_ENUM(GL_DEPTH_COMPONENT24), NORVO_FAKE_ENUM(GL_DEPTH24_STENCIL8_EXT),
     };
 #undef NORVO_FAKE_ENUM
     const auto it = sNames.find(value);
@@ -738,12 +1091,14 @@ FakeGL::FakeGL() : mPrevious(sCurrent) {
         {GL_MAX_TEXTURE_SIZE, {4096}},
         {GL_MAX_TEXTURE_UNITS, {4}},
         {GL_MAX_TEXTURE_IMAGE_UNITS, {16}},
+        {GL_MAX_TEXTURE_COORDS, {8}},
         {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, {16}},
         {GL_MAX_SAMPLES_EXT, {4}},
         {GL_MAX_VERTEX_UNIFORM_COMPONENTS, {512}},
         {GL_MAX_VERTEX_ATTRIBS, {16}},
         {GL_MAX_VARYING_FLOATS, {32}},
         {GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, {1024}},
+        {GL_MAX_COLOR_ATTACHMENTS_EXT, {8}},
     };
     mState[GL_MATRIX_MODE] = {double(GL_MODELVIEW)};
     mState[GL_DEPTH_FUNC] = {double(GL_LESS)};
@@ -763,6 +1118,18 @@ FakeGL::FakeGL() : mPrevious(sCurrent) {
     mState[GL_COLOR_CLEAR_VALUE] = {0, 0, 0, 0};
     mState[GL_DEPTH_CLEAR_VALUE] = {1};
     mState[GL_STENCIL_CLEAR_VALUE] = {0};
+    mState[GL_SCISSOR_BOX] = {0, 0, 0, 0};
+    mState[GL_DEPTH_RANGE] = {0, 1};
+    mState[GL_POLYGON_OFFSET_FACTOR] = {0};
+    mState[GL_POLYGON_OFFSET_UNITS] = {0};
+    // The material OpenGL starts with, on both faces.
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        mMaterial[{face, GL_AMBIENT}] = {0.2f, 0.2f, 0.2f, 1.0f};
+        mMaterial[{face, GL_DIFFUSE}] = {0.8f, 0.8f, 0.8f, 1.0f};
+        mMaterial[{face, GL_SPECULAR}] = {0.0f, 0.0f, 0.0f, 1.0f};
+        mMaterial[{face, GL_EMISSION}] = {0.0f, 0.0f, 0.0f, 1.0f};
+        mMaterial[{face, GL_SHININESS}] = {0.0f};
+    }
     mEnabled.insert(GL_DITHER);
     for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
         mMatrixStacks[mode] = {kIdentity};
@@ -812,6 +1179,10 @@ renderer::gl::GLDispatch FakeGL::dispatch() const {
     return table;
 }
 
+void FakeGL::readClientImage(GLenum format, GLenum type, GLsizei width, GLsizei height, const void* pixels) {
+    readUpload(format, type, width, height, 1, pixels);
+}
+
 void FakeGL::raiseError(GLenum error) {
     // Like OpenGL, the first error stays until it is read.
     if (mError == GL_NO_ERROR) {
@@ -841,13 +1212,47 @@ bool FakeGL::fails(GLenum name) {
     return true;
 }
 
+GLenum FakeGL::stackKey(GLenum mode) const {
+    const GLenum unit = mActiveTexture - GL_TEXTURE0;
+    return mode == GL_TEXTURE && unit != 0 ? GL_TEXTURE + (unit << 20) : mode;
+}
+
+std::vector<FakeGL::Matrix>& FakeGL::matrixStack(GLenum mode) {
+    std::vector<Matrix>& stack = mMatrixStacks[stackKey(mode)];
+    if (stack.empty()) {
+        stack.push_back(kIdentity);
+    }
+    return stack;
+}
+
+FakeGL::Matrix FakeGL::textureMatrix(unsigned unit) {
+    const std::vector<Matrix>& stack = mMatrixStacks[unit == 0 ? GL_TEXTURE : GL_TEXTURE + (unit << 20)];
+    return stack.empty() ? kIdentity : stack.back();
+}
+
+unsigned FakeGL::textureCoordUnits() const {
+    const auto it = mLimits.find(GL_MAX_TEXTURE_COORDS);
+    if (it == mLimits.end() || it->second.empty()) {
+        return 32;
+    }
+    return static_cast<unsigned>(it->second[0]);
+}
+
+bool FakeGL::refusesCoordinateWork() {
+    if (mActiveTexture - GL_TEXTURE0 < textureCoordUnits()) {
+        return false;
+    }
+    raiseError(GL_INVALID_OPERATION);
+    return true;
+}
+
 GLenum FakeGL::matrixMode() const {
     const auto it = mState.find(GL_MATRIX_MODE);
     return it != mState.end() ? static_cast<GLenum>(it->second[0]) : static_cast<GLenum>(GL_MODELVIEW);
 }
 
 FakeGL::Matrix& FakeGL::topMatrix() {
-    std::vector<Matrix>& stack = mMatrixStacks[matrixMode()];
+    std::vector<Matrix>& stack = matrixStack(matrixMode());
     if (stack.empty()) {
         stack.push_back(kIdentity);
     }
@@ -883,7 +1288,7 @@ bool FakeGL::lookUp(GLenum name, std::vector<double>& values) {
         const GLenum mode = name == GL_MODELVIEW_MATRIX    ? GL_MODELVIEW
                             : name == GL_PROJECTION_MATRIX ? GL_PROJECTION
                                                            : GL_TEXTURE;
-        const std::vector<Matrix>& stack = mMatrixStacks[mode];
+        const std::vector<Matrix>& stack = matrixStack(mode);
         const Matrix top = stack.empty() ? kIdentity : stack.back();
         values.assign(top.begin(), top.end());
         return true;

@@ -47,6 +47,16 @@ public:
     // Names the driver does not hand out; and extra ones it does.
     std::set<std::string> mMissingEntryPoints;
     std::set<std::string> mExtraEntryPoints;
+    // Calls (by function name) that raise an OpenGL error, as a driver that
+    // rejects them would.
+    std::map<std::string, GLenum> mCallErrors;
+    // Bytes the last texture upload read from client memory, as OpenGL
+    // counts them (format, type, extents and GL_UNPACK_ALIGNMENT); the
+    // fake really reads them, so a short buffer shows under ASan.
+    std::uint64_t mLastUploadBytes = 0;
+    // Reads an image from client memory as an upload of it would (for the
+    // fake mip-map builder) and notes mLastUploadBytes.
+    void readClientImage(GLenum format, GLenum type, GLsizei width, GLsizei height, const void* pixels);
 
     void setLimit(GLenum name, double value) { mLimits[name] = {value}; }
     // Makes the next glGetError report this error.
@@ -67,11 +77,31 @@ public:
     std::map<std::pair<GLenum, GLenum>, std::vector<double>> mUnitState; // (texture unit, name)
     std::map<std::pair<GLenum, GLenum>, std::vector<float>> mMaterial;   // (face, name)
     std::map<std::pair<GLenum, GLenum>, std::vector<float>> mLights;     // (light, name)
-    std::map<GLenum, std::vector<Matrix>> mMatrixStacks;      // by matrix mode
+    std::map<GLenum, std::vector<Matrix>> mMatrixStacks;      // by stackKey
     std::set<GLuint> mTextures;
     GLuint mNextTexture = 1;
     std::map<std::pair<GLuint, GLenum>, std::vector<double>> mTextureParameters; // (texture, name)
     GLenum mActiveTexture = GL_TEXTURE0;
+    // Render buffers and frame-buffer objects.
+    struct RenderbufferStorage {
+        GLenum internalFormat;
+        GLsizei width;
+        GLsizei height;
+    };
+    struct FramebufferAttachment {
+        GLenum type; // GL_RENDERBUFFER_EXT, GL_TEXTURE_1D or GL_TEXTURE_2D
+        GLuint name;
+    };
+    std::set<GLuint> mRenderbuffers;
+    GLuint mNextRenderbuffer = 1;
+    GLuint mBoundRenderbuffer = 0;
+    std::map<GLuint, RenderbufferStorage> mRenderbufferStorage;
+    std::set<GLuint> mFramebuffers;
+    GLuint mNextFramebuffer = 1;
+    GLuint mBoundFramebuffer = 0;
+    std::map<std::pair<GLuint, GLenum>, FramebufferAttachment> mFramebufferAttachments; // (object, point)
+    // When set, glCheckFramebufferStatusEXT answers this instead of judging.
+    std::optional<GLenum> mFramebufferStatus;
     GLenum mClientActiveTexture = GL_TEXTURE0;
 
     // Window-system state the driver fake drives.
@@ -81,6 +111,17 @@ public:
     void record(std::string line) { mCalls.push_back(std::move(line)); }
     bool fails(GLenum name);
     GLenum matrixMode() const;
+    // The key of a matrix stack: the mode, and for GL_TEXTURE beyond unit 0
+    // the unit too (each texture unit has its own texture matrix).
+    GLenum stackKey(GLenum mode) const;
+    std::vector<Matrix>& matrixStack(GLenum mode);
+    // The texture matrix of a unit (0 for GL_TEXTURE0).
+    Matrix textureMatrix(unsigned unit);
+    // Texture-coordinate work (texgen, client unit selection) is refused
+    // from this unit on, as drivers with fewer coordinate sets than image
+    // units do: GL_MAX_TEXTURE_COORDS, or the unit count without that limit.
+    unsigned textureCoordUnits() const;
+    bool refusesCoordinateWork();
     Matrix& topMatrix();
     void multiply(const Matrix& m);
     GLuint boundTexture(GLenum target) const;

@@ -72,7 +72,7 @@ int fakeGetSwapInterval() {
 } // namespace
 
 FakeGLDriver::FakeGLDriver(FakeWindowing& windowing, FakeGL& gl)
-    : mWindowing(windowing), mGL(gl), mPrevious(sCurrentDriver) {
+    : mGLU(gl), mWindowing(windowing), mGL(gl), mPrevious(sCurrentDriver) {
     sCurrentDriver = this;
     os::PixelFormatDescriptor standard;
     standard.flags = os::kPfdDrawToWindow | os::kPfdSupportOpenGL | os::kPfdDoubleBuffer;

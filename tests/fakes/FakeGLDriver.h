@@ -4,6 +4,7 @@
 // every request.
 
 #include "fakes/FakeGL.h"
+#include "fakes/FakeGLU.h"
 #include "fakes/FakeWindowing.h"
 #include "os/GLDriver.h"
 
@@ -50,6 +51,8 @@ public:
     std::uint32_t lastError() override { return mLastError; }
     void setLastError(std::uint32_t code) override { mLastError = code; }
     std::string errorText(std::uint32_t code) override;
+    // The fake mip-map builder, recording into the FakeGL.
+    os::GLU& glu() override { return mGLU; }
 
     // The class name of the window a device context belongs to ("" for the desktop).
     std::string classOf(os::DeviceContext dc) const;
@@ -102,6 +105,7 @@ public:
     };
     std::vector<GammaWrite> mGammaWrites;
     int mOutstandingDCs = 0;
+    FakeGLU mGLU;
 
 private:
     FakeWindowing& mWindowing;

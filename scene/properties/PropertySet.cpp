@@ -1,0 +1,120 @@
+#include "scene/properties/PropertySet.h"
+
+#include "object/CloningOptions.h"
+#include "object/ObjectFactory.h"
+#include "object/Serializer.h"
+#include "object/Stream.h"
+
+namespace norvo::scene {
+
+NORVO_DEFINE_TYPE(PropertySet, "PropertySet", &core::Object::sType)
+NORVO_REGISTER_FACTORY(PropertySet)
+NORVO_DEFINE_SERIALIZABLE(PropertySet, PropertySet::Deserializer_1, PropertySet::Deserializer_2)
+
+namespace {
+// The smallest record an entry can be: a null record or an "OREF".
+constexpr std::size_t kMinRecordSize = 12;
+} // namespace
+
+PropertySet::PropertySet() {
+    for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
+        mSlots[kind] = Property::getDefault(kind);
+    }
+}
+
+PropertySet::~PropertySet() = default;
+
+Property* PropertySet::getProperty(std::int32_t kind) const {
+    return Property::isValidKind(kind) ? mSlots[kind].get() : nullptr;
+}
+
+void PropertySet::setProperty(Property* property) {
+    if (property != nullptr && Property::isValidKind(property->getKind())) {
+        mSlots[property->getKind()] = property;
+    }
+}
+
+void PropertySet::resetProperty(std::int32_t kind) {
+    if (Property::isValidKind(kind)) {
+        mSlots[kind] = Property::getDefault(kind);
+    }
+}
+
+bool PropertySet::isSet(std::int32_t kind) const {
+    return Property::isValidKind(kind) && mSlots[kind].get() != Property::getDefault(kind);
+}
+
+void PropertySet::copyFrom(const PropertySet& other) {
+    mSlots = other.mSlots;
+}
+
+void PropertySet::copyFrom(const PropertySet& other, std::uint16_t cloneMask) {
+    for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
+        Property* source = other.mSlots[kind].get();
+        if ((cloneMask & (1u << kind)) != 0 && other.isSet(kind)) {
+            core::CloningOptions options;
+            // Held at once: a clone whose copy fails is gone with the throw.
+            ::core::SmartPtr<core::Object> copy(source->clone(options));
+            if (auto* property = dynamic_cast<Property*>(copy.get())) {
+                mSlots[kind] = property;
+                continue;
+            }
+        }
+        mSlots[kind] = source;
+    }
+}
+
+core::Object* PropertySet::clone(core::CloningOptions& options) const {
+    auto* copy = new PropertySet();
+    try {
+        copyTo(*copy, options);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    return copy;
+}
+
+void PropertySet::copyTo(core::Object& copy, core::CloningOptions& options) const {
+    Object::copyTo(copy, options);
+    if (auto* target = dynamic_cast<PropertySet*>(&copy)) {
+        target->copyFrom(*this);
+    }
+}
+
+void PropertySet::serialize(stream::Stream& stream, core::Serializer& serializer) const {
+    core::writeSUID(*this, stream, kSerialVersionUID);
+    Object::serialize(stream, serializer);
+    stream::CountedList list(stream);
+    core::checkWrite(*this, list.placeholderWritten());
+    std::int32_t count = 0;
+    for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
+        if (isSet(kind)) {
+            core::writeObject(serializer, mSlots[kind].get(), stream, true);
+            ++count;
+        }
+    }
+    core::checkWrite(*this, list.finish(count));
+}
+
+void PropertySet::readProperties(stream::Stream& stream, core::Serializer& serializer) {
+    std::int32_t count = 0;
+    core::checkRead(*this, stream.readCount(count, kMinRecordSize));
+    for (std::int32_t i = 0; i < count; ++i) {
+        // A later property of a kind replaces an earlier one; null records
+        // (and the types this build cannot create) are skipped.
+        setProperty(core::readObjectAs<Property>(serializer, stream));
+    }
+}
+
+void PropertySet::deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) {
+    Object::deserializeLegacy(stream, serializer);
+    readProperties(stream, serializer);
+}
+
+void PropertySet::Deserializer_2::read(PropertySet& set, stream::Stream& stream, core::Serializer& serializer) const {
+    set.Object::deserialize(stream, serializer);
+    set.readProperties(stream, serializer);
+}
+
+} // namespace norvo::scene

@@ -1,0 +1,58 @@
+#pragma once
+// One property of each kind, indexed by kind. A frame has one set of its own
+// and one it inherits into; a slot starts with the default of its kind.
+
+#include "core/SmartPtr.h"
+#include "object/Object.h"
+#include "scene/properties/Property.h"
+
+#include <array>
+#include <cstdint>
+
+namespace norvo::scene {
+
+class PropertySet : public core::Object {
+    NORVO_DECLARE_SERIALIZABLE(2)
+
+public:
+    PropertySet();
+    ~PropertySet() override;
+
+    // The property of a kind, or null outside 0..5.
+    Property* getProperty(std::int32_t kind) const;
+    // Puts the property into the slot of its own kind; null is ignored.
+    void setProperty(Property* property);
+    // Puts the default of the kind back.
+    void resetProperty(std::int32_t kind);
+    // Whether the slot holds something other than the default of its kind.
+    bool isSet(std::int32_t kind) const;
+
+    // Shares all six properties of the other set.
+    void copyFrom(const PropertySet& other);
+    // Shares the other set's properties, except that a kind whose bit is set
+    // in the mask and whose property is not the default gets a clone.
+    void copyFrom(const PropertySet& other, std::uint16_t cloneMask);
+
+    // A new set sharing this one's properties.
+    core::Object* clone(core::CloningOptions& options) const override;
+    void copyTo(core::Object& copy, core::CloningOptions& options) const override;
+
+    // SUID 2, the Object part, the count of set slots, then each set slot in
+    // kind order as a shared record.
+    void serialize(stream::Stream& stream, core::Serializer& serializer) const override;
+    // The Object legacy part, then the records.
+    void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;
+
+    class Deserializer_1 : public core::LegacyDeserializer {};
+    class Deserializer_2 : public core::TypedDeserializer<PropertySet> {
+    protected:
+        void read(PropertySet& set, stream::Stream& stream, core::Serializer& serializer) const override;
+    };
+
+private:
+    void readProperties(stream::Stream& stream, core::Serializer& serializer);
+
+    std::array<::core::SmartPtr<Property>, Property::kKindCount> mSlots;
+};
+
+} // namespace norvo::scene
