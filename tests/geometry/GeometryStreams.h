@@ -10,6 +10,7 @@
 #include "object/Serializable.h"
 
 #include <cstdint>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -94,6 +95,47 @@ inline Fields nullRecord(bool swap, core::FormatVersion format) {
 inline bool bodyHasSUID(core::FormatVersion format) {
     return format > core::kFormatVersion1001;
 }
+
+// A "VATT" record's fields; the data is whichever of the three lists is
+// filled, each value in the stream's encoding (ints and shorts follow the
+// byte order, raw bytes never do).
+struct Vatt {
+    std::uint32_t mapping = 6;
+    std::uint32_t mask = 0x40;
+    std::uint32_t length = 3;
+    std::uint32_t components = 1;
+    std::uint32_t stride = 2;
+    std::uint32_t format = 5;
+    std::uint32_t usage = 1;
+    std::uint32_t storage = 2;
+    std::uint8_t keep = 0;
+    std::uint32_t owner = 0;
+    std::vector<std::uint32_t> ints;
+    std::vector<std::uint16_t> shorts = {1, 0x0203, 0xFFFF};
+    std::vector<std::uint8_t> raw;
+};
+
+// The body of a "VATT" record of that version (0 is the legacy layout);
+// withSUID for a body read through format 1.0.0.2.
+Fields vattBody(bool swap, int version, const Vatt& v, bool withSUID);
+// The record as the format lays it out: version 0 for format 1.0.0.0.
+Fields vattRecord(bool swap, core::FormatVersion format, int version, const Vatt& v);
+
+// Mesh data fields with its attributes in stream order.
+struct MeshSpec {
+    std::uint32_t vertexCount = 2;
+    std::uint32_t activeVertexCount = 2;
+    std::uint32_t indexCount = 3;
+    std::uint32_t activeIndexCount = 3;
+    std::uint32_t mask = 0x41;
+    std::uint8_t skinned = 0;
+    std::vector<std::pair<std::uint32_t, Vatt>> attributes;
+};
+
+// A "MeshData" or "TriangleMeshData" record (attributes as version 4
+// records, or version 0 in format 1.0.0.0).
+Fields meshRecord(bool swap, core::FormatVersion format, bool triangle, const MeshSpec& mesh,
+                  std::uint32_t id = 0xFFFFFFFF);
 
 // Writes one object (unshared) with a fresh serializer.
 std::vector<std::uint8_t> written(const core::Serializable& object, bool swap);

@@ -20,57 +20,6 @@ namespace {
 using core::FormatVersion;
 using geometry::VertexAttribute;
 
-struct Vatt {
-    std::uint32_t mapping = 6;
-    std::uint32_t mask = 0x40;
-    std::uint32_t length = 3;
-    std::uint32_t components = 1;
-    std::uint32_t stride = 2;
-    std::uint32_t format = VertexAttribute::FORMAT_UINT16;
-    std::uint32_t usage = 1;
-    std::uint32_t storage = 2;
-    std::uint8_t keep = 0;
-    std::uint32_t owner = 0;
-    std::vector<std::uint32_t> ints;
-    std::vector<std::uint16_t> shorts = {1, 0x0203, 0xFFFF};
-    std::vector<std::uint8_t> raw;
-};
-
-// The body of a "VATT" record of that version; version 0 is the legacy
-// layout, and a body read through a format before 1.0.0.2 has no SUID.
-Fields vattBody(bool swap, int version, const Vatt& v, bool withSUID) {
-    Fields f(swap);
-    if (withSUID) {
-        f.suid(static_cast<std::uint32_t>(version));
-    }
-    f.tag("VATT").raw32(v.mapping).i32(v.mask).i32(v.length).i32(v.components).i32(v.stride).raw32(v.format);
-    f.raw32(v.usage);
-    if (version >= 4) {
-        f.i32(v.storage);
-    } else {
-        f.raw32(v.storage);
-        if (version == 3) {
-            f.byte(v.keep);
-        }
-    }
-    f.i32(v.owner);
-    for (std::uint32_t value : v.ints) {
-        f.i32(value);
-    }
-    for (std::uint16_t value : v.shorts) {
-        f.i16(value);
-    }
-    for (std::uint8_t value : v.raw) {
-        f.byte(value);
-    }
-    return f;
-}
-
-Fields vattRecord(bool swap, FormatVersion format, int version, const Vatt& v) {
-    return record(swap, format, "VertexAttribute", static_cast<std::uint32_t>(version),
-                  vattBody(swap, version, v, bodyHasSUID(format)));
-}
-
 void readInto(VertexAttribute& attribute, const Fields& bytes, FormatVersion format) {
     stream::MemoryStream in(stream::MemoryStream::kView, bytes.bytes().vec().data(), bytes.bytes().size());
     in.mSwapBytes = bytes.swapped();
