@@ -240,24 +240,4 @@ void VertexAttribute::readRecord(stream::Stream& stream, std::int32_t version) {
     *this = std::move(next);
 }
 
-void VertexAttribute::Deserializer_1::read(VertexAttribute& object, stream::Stream& stream,
-                                           core::Serializer& /*serializer*/) const {
-    object.readRecord(stream, 1);
-}
-
-void VertexAttribute::Deserializer_2::read(VertexAttribute& object, stream::Stream& stream,
-                                           core::Serializer& /*serializer*/) const {
-    object.readRecord(stream, 2);
-}
-
-void VertexAttribute::Deserializer_3::read(VertexAttribute& object, stream::Stream& stream,
-                                           core::Serializer& /*serializer*/) const {
-    object.readRecord(stream, 3);
-}
-
-void VertexAttribute::Deserializer_4::read(VertexAttribute& object, stream::Stream& stream,
-                                           core::Serializer& /*serializer*/) const {
-    object.readRecord(stream, 4);
-}
-
 } // namespace norvo::geometry

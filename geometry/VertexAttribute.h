@@ -93,24 +93,19 @@ public:
     // Reads the record as version 0.
     void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;
 
-    // Each reads the record as its own version; none goes through the
+    // Reads the record as version V; none of the four goes through the
     // legacy reader.
-    class Deserializer_1 : public core::TypedDeserializer<VertexAttribute> {
+    template <std::int32_t V>
+    class VersionDeserializer : public core::TypedDeserializer<VertexAttribute> {
     protected:
-        void read(VertexAttribute& object, stream::Stream& stream, core::Serializer& serializer) const override;
+        void read(VertexAttribute& object, stream::Stream& stream, core::Serializer& /*serializer*/) const override {
+            object.readRecord(stream, V);
+        }
     };
-    class Deserializer_2 : public core::TypedDeserializer<VertexAttribute> {
-    protected:
-        void read(VertexAttribute& object, stream::Stream& stream, core::Serializer& serializer) const override;
-    };
-    class Deserializer_3 : public core::TypedDeserializer<VertexAttribute> {
-    protected:
-        void read(VertexAttribute& object, stream::Stream& stream, core::Serializer& serializer) const override;
-    };
-    class Deserializer_4 : public core::TypedDeserializer<VertexAttribute> {
-    protected:
-        void read(VertexAttribute& object, stream::Stream& stream, core::Serializer& serializer) const override;
-    };
+    class Deserializer_1 : public VersionDeserializer<1> {};
+    class Deserializer_2 : public VersionDeserializer<2> {};
+    class Deserializer_3 : public VersionDeserializer<3> {};
+    class Deserializer_4 : public VersionDeserializer<4> {};
 
 private:
     // The record of any version 0 to 4; the attribute changes only once

@@ -4,6 +4,7 @@
 // stream does not hold.
 
 #include "GeometryStreams.h"
+#include "object/LargestAllocation.h"
 
 #include "core/Exception.h"
 #include "geometry/MeshData.h"
@@ -14,42 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-// The largest single allocation since the last reset.
-std::atomic<std::size_t> sLargestAllocation{0};
-
-void* trackedAllocation(std::size_t size) noexcept {
-    std::size_t largest = sLargestAllocation.load(std::memory_order_relaxed);
-    while (size > largest && !sLargestAllocation.compare_exchange_weak(largest, size)) {
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// Every scalar form, so that what one allocates another may free.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (void* p = trackedAllocation(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return trackedAllocation(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace norvo::test {
 namespace {
@@ -125,13 +91,13 @@ TEST(GeometryHostileInputTest, MeshDataFailsWithTheFieldsLabel) {
     for (bool swap : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (swap ? ", swapped" : ""));
-            sLargestAllocation = 0;
+            resetLargestAllocation();
             const std::string failure = readFailure(meshRecord(swap, core::kFormatVersion1002, false, c.mesh));
             EXPECT_EQ(failure.rfind(c.owner, 0), 0u) << failure;
             const std::string end = "]: " + c.label;
             EXPECT_TRUE(failure.size() > end.size() && failure.compare(failure.size() - end.size(), end.size(), end) == 0)
                 << failure;
-            EXPECT_LT(sLargestAllocation.load(), kSmall);
+            EXPECT_LT(largestAllocation(), kSmall);
         }
     }
 }
@@ -163,10 +129,10 @@ TEST(GeometryHostileInputTest, AttributeRecordsMustFillTheirOwnSlot) {
 TEST(GeometryHostileInputTest, AnAttributeCountTheStreamCannotHoldIsRefused) {
     Fields body(false);
     body.suid(2).objectPart("MeshData", false).i32(0).i32(0).i32(0).i32(0).i32(0).byte(0).i32(0x7FFFFFFF);
-    sLargestAllocation = 0;
+    resetLargestAllocation();
     const std::string failure = readFailure(record(false, core::kFormatVersion1002, "MeshData", 2, body));
     EXPECT_NE(failure.find("]: MeshData::attribute count"), std::string::npos) << failure;
-    EXPECT_LT(sLargestAllocation.load(), kSmall);
+    EXPECT_LT(largestAllocation(), kSmall);
 }
 
 } // namespace

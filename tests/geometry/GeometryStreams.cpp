@@ -3,6 +3,8 @@
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
 
+#include <gtest/gtest.h>
+
 namespace norvo::test {
 
 Fields vattBody(bool swap, int version, const Vatt& v, bool withSUID) {
@@ -59,6 +61,22 @@ Fields meshRecord(bool swap, core::FormatVersion format, bool triangle, const Me
         body.raw32(mapping).add(vattRecord(swap, format, legacy ? 0 : 4, vatt));
     }
     return record(swap, format, name, 2, body, id);
+}
+
+::core::SmartPtr<core::Object> readTop(const Fields& bytes, core::FormatVersion format) {
+    stream::MemoryStream in(stream::MemoryStream::kView, bytes.bytes().vec().data(), bytes.bytes().size());
+    in.mSwapBytes = bytes.swapped();
+    auto serializer = core::Serializer::withRegisteredFactories(format);
+    ::core::SmartPtr<core::Object> object(
+        dynamic_cast<core::Object*>(core::readObject(*serializer, core::kAnyType, nullptr, in)));
+    EXPECT_EQ(in.available(), 0);
+    return object;
+}
+
+std::vector<std::uint8_t> hostBytes(const geometry::VertexAttribute& attribute) {
+    const std::uint8_t* data = attribute.getHostData();
+    return data == nullptr ? std::vector<std::uint8_t>()
+                           : std::vector<std::uint8_t>(data, data + attribute.getHostDataSize());
 }
 
 std::vector<std::uint8_t> written(const core::Serializable& object, bool swap) {

@@ -6,7 +6,10 @@
 
 #include "object/ObjectTestSupport.h"
 
+#include "core/SmartPtr.h"
+#include "geometry/VertexAttribute.h"
 #include "object/FormatVersion.h"
+#include "object/Object.h"
 #include "object/Serializable.h"
 
 #include <cstdint>
@@ -136,6 +139,13 @@ struct MeshSpec {
 // records, or version 0 in format 1.0.0.0).
 Fields meshRecord(bool swap, core::FormatVersion format, bool triangle, const MeshSpec& mesh,
                   std::uint32_t id = 0xFFFFFFFF);
+
+// Reads one top-level record with every registered factory; the whole
+// input must be consumed.
+::core::SmartPtr<core::Object> readTop(const Fields& bytes, core::FormatVersion format);
+
+// The attribute's host data, empty for none.
+std::vector<std::uint8_t> hostBytes(const geometry::VertexAttribute& attribute);
 
 // Writes one object (unshared) with a fresh serializer.
 std::vector<std::uint8_t> written(const core::Serializable& object, bool swap);

@@ -70,21 +70,6 @@ MeshSpec threeAttributes(bool legacy) {
     return mesh;
 }
 
-::core::SmartPtr<core::Object> readTop(const Fields& bytes, FormatVersion format) {
-    stream::MemoryStream in(stream::MemoryStream::kView, bytes.bytes().vec().data(), bytes.bytes().size());
-    in.mSwapBytes = bytes.swapped();
-    auto serializer = core::Serializer::withRegisteredFactories(format);
-    ::core::SmartPtr<core::Object> object(dynamic_cast<core::Object*>(core::readObject(*serializer, core::kAnyType, nullptr, in)));
-    EXPECT_EQ(in.available(), 0);
-    return object;
-}
-
-std::vector<std::uint8_t> hostBytes(const VertexAttribute& attribute) {
-    const std::uint8_t* data = attribute.getHostData();
-    return data == nullptr ? std::vector<std::uint8_t>()
-                           : std::vector<std::uint8_t>(data, data + attribute.getHostDataSize());
-}
-
 TEST(MeshDataTest, RecordsOfEveryFormatReadAndWriteBackStably) {
     const FormatVersion formats[] = {core::kFormatVersion1000, core::kFormatVersion1001, core::kFormatVersion1002};
     for (bool triangle : {false, true}) {

@@ -76,14 +76,11 @@ struct ReadResult {
 };
 
 ReadResult readPick(const Fields& bytes, FormatVersion format) {
-    stream::MemoryStream in(stream::MemoryStream::kView, bytes.bytes().vec().data(), bytes.bytes().size());
-    in.mSwapBytes = bytes.swapped();
-    auto serializer = core::Serializer::withRegisteredFactories(format);
     LogCapture log;
+    ::core::SmartPtr<core::Object> object = readTop(bytes, format);
     ReadResult result;
-    result.pick = core::readObjectAs<PickData>(*serializer, in);
+    result.pick = dynamic_cast<PickData*>(object.get());
     result.log = log.messages();
-    EXPECT_EQ(in.available(), 0);
     return result;
 }
 

@@ -28,11 +28,6 @@ void readInto(VertexAttribute& attribute, const Fields& bytes, FormatVersion for
     EXPECT_EQ(in.available(), 0);
 }
 
-std::vector<std::uint8_t> hostBytes(const VertexAttribute& attribute) {
-    const std::uint8_t* data = attribute.getHostData();
-    return data == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(data, data + attribute.getHostDataSize());
-}
-
 // Written, read back and written again: the second write equals the first.
 void expectStableRoundTrip(const VertexAttribute& attribute, bool swap) {
     const std::vector<std::uint8_t> first = written(attribute, swap);
