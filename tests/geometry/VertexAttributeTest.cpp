@@ -235,6 +235,29 @@ TEST(VertexAttributeTest, TheWriterRefusesIntegerStridesItCouldNotStore) {
     EXPECT_EQ(writeFailure(widest), "");
 }
 
+TEST(VertexAttributeTest, AFailedWriteNamesTheField) {
+    // The record starts with a 16-byte header and the 19-byte type name.
+    const std::pair<std::size_t, const char*> cases[] = {
+        {35, "writeSUID"},          {39, "signature"},     {43, "mapping"},        {47, "mask"},
+        {51, "layout::length"},     {55, "layout::components"}, {59, "layout::stride"}, {63, "layout::format"},
+        {67, "usage"},              {71, "storageMask"},   {75, "ownerCount"},     {80, "data(generic)"},
+    };
+    VertexAttribute attribute(geometry::COLOR);
+    attribute.setLayout(2, 4, 4, VertexAttribute::FORMAT_UINT8);
+    for (const auto& [limit, label] : cases) {
+        SCOPED_TRACE(label);
+        LimitedStream out(limit);
+        core::Serializer serializer;
+        try {
+            core::writeObject(serializer, &attribute, out, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const stream::IOException& e) {
+            EXPECT_EQ(e.getMessage().rfind("Error serializing object [VertexAttribute@", 0), 0u) << e.getMessage();
+            EXPECT_TRUE(endsWith(e.getMessage(), std::string("]: ") + label)) << e.getMessage();
+        }
+    }
+}
+
 TEST(VertexAttributeTest, LengthAndHostDataFollowTheLayout) {
     VertexAttribute attribute(geometry::NORMAL);
     EXPECT_EQ(attribute.getMask(), 0x4u);
