@@ -71,7 +71,8 @@ public:
     bool removeExcluded(EffectTarget& frame);
     bool isTarget(const EffectTarget& frame) const;
     bool isExcluded(const EffectTarget& frame) const;
-    bool isExcluded(const HandledObject& frame) const { return mExcluded.count(&frame) != 0; }
+    // By the frame's object: for a frame's effect inheritance.
+    bool excludes(const HandledObject& frame) const { return mExcluded.count(&frame) != 0; }
     // Drops the frame from both sets without touching its effect list: for a
     // frame that is being destroyed.
     void forgetFrame(const HandledObject& frame);

@@ -48,6 +48,7 @@ public:
     void addDestructionObserver(DestructionObserver& observer);
     void removeDestructionObserver(DestructionObserver& observer);
     bool isObservedBy(const DestructionObserver& observer) const;
+    std::size_t getDestructionObserverCount() const { return mObservers.size(); }
 
     // A new HandledObject with the same name, given copyTo.
     core::Object* clone(core::CloningOptions& options) const override;
