@@ -6,6 +6,7 @@
 #include "object/Stream.h"
 
 #include <bit>
+#include <utility>
 
 namespace norvo::geometry {
 
@@ -18,38 +19,56 @@ constexpr const char* kMappingLabel = "MeshData::mAttribute[]::mapping";
 // The smallest encoding of one attribute: its mapping and a back-reference.
 constexpr std::size_t kMinAttributeSize = 4 + 12;
 constexpr std::uint32_t kSlotMask = (1u << kAttributeCount) - 1;
-} // namespace
 
-MeshData::MeshData() {
-    for (std::int32_t m = 0; m < kAttributeCount; ++m) {
-        mAttribute[static_cast<std::size_t>(m)] = VertexAttribute(static_cast<AttributeMapping>(m));
-    }
-}
-
-MeshData::~MeshData() = default;
-
-VertexAttribute& MeshData::getAttribute(AttributeMapping mapping) {
-    return const_cast<VertexAttribute&>(static_cast<const MeshData&>(*this).getAttribute(mapping));
-}
-
-const VertexAttribute& MeshData::getAttribute(AttributeMapping mapping) const {
+void checkMapping(AttributeMapping mapping) {
     if (!isValidMapping(mapping)) {
         throw ::core::IllegalArgumentException("Invalid attribute mapping %d (expected 0 to %d)",
                                                static_cast<int>(mapping), kAttributeCount - 1);
     }
-    return mAttribute[static_cast<std::size_t>(mapping)];
+}
+
+// What an untouched slot holds.
+const VertexAttribute& emptyAttribute(AttributeMapping mapping) {
+    static const std::array<VertexAttribute, kAttributeCount> sEmpty = [] {
+        std::array<VertexAttribute, kAttributeCount> empty;
+        for (std::int32_t m = 0; m < kAttributeCount; ++m) {
+            empty[static_cast<std::size_t>(m)] = VertexAttribute(static_cast<AttributeMapping>(m));
+        }
+        return empty;
+    }();
+    return sEmpty[static_cast<std::size_t>(mapping)];
+}
+} // namespace
+
+MeshData::~MeshData() = default;
+
+VertexAttribute& MeshData::getAttribute(AttributeMapping mapping) {
+    checkMapping(mapping);
+    auto& slot = mAttribute[static_cast<std::size_t>(mapping)];
+    if (!slot) {
+        slot = std::make_unique<VertexAttribute>(mapping);
+    }
+    return *slot;
+}
+
+const VertexAttribute& MeshData::getAttribute(AttributeMapping mapping) const {
+    checkMapping(mapping);
+    const auto& slot = mAttribute[static_cast<std::size_t>(mapping)];
+    return slot ? *slot : emptyAttribute(mapping);
 }
 
 std::uint32_t MeshData::releaseHostData() {
     std::uint32_t released = 0;
     for (std::int32_t m = 0; m < kAttributeCount; ++m) {
-        const std::uint32_t bit = attributeMask(m);
-        VertexAttribute& attribute = mAttribute[static_cast<std::size_t>(m)];
-        const std::uint32_t storage = attribute.getStorageMask();
-        if ((mMask & bit) != 0 && (storage & VertexAttribute::STORAGE_HARDWARE) != 0 &&
+        const auto mapping = static_cast<AttributeMapping>(m);
+        const std::uint32_t storage = std::as_const(*this).getAttribute(mapping).getStorageMask();
+        if ((mMask & attributeMask(m)) != 0 && (storage & VertexAttribute::STORAGE_HARDWARE) != 0 &&
             (storage & VertexAttribute::STORAGE_KEEP_HOST) == 0) {
-            attribute.releaseHostData();
-            released |= bit;
+            // An untouched slot has no host data to free but still counts.
+            if (const auto& slot = mAttribute[static_cast<std::size_t>(m)]) {
+                slot->releaseHostData();
+            }
+            released |= attributeMask(m);
         }
     }
     return released;
@@ -71,7 +90,7 @@ void MeshData::serialize(stream::Stream& stream, core::Serializer& serializer) c
             continue;
         }
         core::checkWrite(*this, stream.writeRaw4(&m), kMappingLabel);
-        core::writeObject(serializer, &mAttribute[static_cast<std::size_t>(m)], stream, false);
+        core::writeObject(serializer, &getAttribute(static_cast<AttributeMapping>(m)), stream, false);
     }
 }
 
@@ -100,7 +119,7 @@ void MeshData::readFields(stream::Stream& stream, core::Serializer& serializer) 
         std::int32_t mapping = -1;
         // The mapping indexes the table: outside it the stream is corrupt.
         core::checkRead(*this, stream.readRaw4(&mapping) && isValidMapping(mapping), kMappingLabel);
-        VertexAttribute& slot = mAttribute[static_cast<std::size_t>(mapping)];
+        VertexAttribute& slot = getAttribute(static_cast<AttributeMapping>(mapping));
         // The record is read into the slot; a null record or a
         // back-reference would name no attribute or someone else's.
         const core::Serializable* read = core::readObject(serializer, VertexAttribute::sType, &slot, stream);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace norvo::geometry {
 
@@ -17,13 +18,14 @@ class MeshData : public core::Object {
     NORVO_DECLARE_SERIALIZABLE(2)
 
 public:
-    MeshData();
+    MeshData() = default;
     MeshData(const MeshData&) = delete;
     MeshData& operator=(const MeshData&) = delete;
     ~MeshData() override;
 
     // The attribute of a slot; a mapping outside 0..15 throws
-    // IllegalArgumentException.
+    // IllegalArgumentException. A slot never touched holds an empty
+    // attribute of its mapping.
     VertexAttribute& getAttribute(AttributeMapping mapping);
     const VertexAttribute& getAttribute(AttributeMapping mapping) const;
 
@@ -69,7 +71,10 @@ private:
     std::int32_t mIndexCount = 0;
     std::int32_t mActiveIndexCount = 0;
     std::uint32_t mMask = 0;
-    std::array<VertexAttribute, kAttributeCount> mAttribute;
+    // Made on first use, so that mesh data costs memory for the attributes
+    // it has rather than for all sixteen (a stream of small records would
+    // otherwise take many times its size).
+    std::array<std::unique_ptr<VertexAttribute>, kAttributeCount> mAttribute;
     bool mSkinned = false;
 };
 

@@ -154,6 +154,7 @@ TEST(MeshDataTest, ReleasingHostDataFreesOnlyUnkeptHardwareAttributesInUse) {
         {"hardware only", 0x45, 0x3, 0x2, 0x2, 0x44},
         {"not in use", 0x01, 0x2, 0x2, 0x2, 0x1},
         {"other storage bits", 0x45, 0x6, 0x5, 0x3, 0x1},
+        {"an untouched slot in use counts", 0x101, 0x3, 0x2, 0x2, 0x100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
