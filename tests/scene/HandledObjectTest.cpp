@@ -224,11 +224,13 @@ TEST(HandledObjectTest, CloningAttachesHandlerClonesToTheCopy) {
     EXPECT_TRUE(option->isOwned());
 }
 
-// An option of another class stored under the handler type.
+// An option of another class stored under the handler type. Its marker
+// lies where an owner record keeps its owner, so an unchecked downcast
+// would take it for one.
 class ForeignOption : public core::CloningOptions::Option {
 public:
     ForeignOption() : Option(false) {}
-    int mMarker = 0x5EED;
+    std::intptr_t mMarker = 0x5EED;
 };
 
 TEST(HandledObjectTest, AForeignOptionUnderTheHandlerTypeIsNeverTakenForAnOwner) {
