@@ -2,6 +2,7 @@
 // records fail with an exception, allocate nothing for what is not there,
 // and leave nothing behind.
 
+#include "LargestAllocation.h"
 #include "ObjectTestSupport.h"
 
 #include "core/Exception.h"
@@ -11,46 +12,6 @@
 #include "object/Serializer.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-// The largest single allocation since the last reset, for "nothing is
-// allocated for a length the stream cannot hold".
-std::atomic<std::size_t> sLargestAllocation{0};
-} // namespace
-
-namespace {
-void* trackedAllocation(std::size_t size) noexcept {
-    std::size_t largest = sLargestAllocation.load(std::memory_order_relaxed);
-    while (size > largest && !sLargestAllocation.compare_exchange_weak(largest, size)) {
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// Every scalar form, so that what one allocates another may free. Kept out
-// of line so the compiler sees only the replaced pair, never malloc and free.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (void* p = trackedAllocation(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return trackedAllocation(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace norvo::test {
 namespace {
@@ -134,10 +95,10 @@ TEST(HostileInputTest, ImpossibleLengthsFailBeforeAnyAllocation) {
     const int live = TestNode::sLive;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sLargestAllocation = 0;
+        resetLargestAllocation();
         const std::string message = readFailure(c.bytes);
         EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << message;
-        EXPECT_LT(sLargestAllocation.load(), kSmall);
+        EXPECT_LT(largestAllocation(), kSmall);
     }
     EXPECT_EQ(TestNode::sLive, live);
 }

@@ -1,0 +1,7 @@
+#include "renderer/VertexBuffer.h"
+
+namespace norvo::renderer {
+
+VertexBuffer::~VertexBuffer() = default;
+
+} // namespace norvo::renderer
