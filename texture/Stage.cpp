@@ -89,6 +89,13 @@ void Stage::readTexture(stream::Stream& stream, core::Serializer& serializer) {
     (void)stream.readString(textureName);
     const std::string name = Texture::poolName(serializer, textureName);
 
+    // A stage without a texture writes an empty name and a null record: the
+    // pool's entry for "" (an unnamed texture read earlier) is not its texture.
+    if (textureName.empty()) {
+        ::core::SmartPtr<Texture> texture(core::readObjectAs<Texture>(serializer, stream));
+        setTexture(texture.get());
+        return;
+    }
     TexturePool& pool = *TexturePool::getInstance();
     std::unique_lock<::core::CriticalSection> lock(pool.getLock());
     ::core::SmartPtr<Texture> registered = pool.get(name.c_str());

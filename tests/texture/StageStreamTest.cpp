@@ -173,6 +173,17 @@ TEST_F(StageStreamTest, ARegisteredTextureIsReadIntoAndKeptWithItsOwnFormat) {
               (std::vector<std::string>{"Format mismatch for texture 'wood': BF_RGBA(expected)!=BF_RGB(found) "}));
 }
 
+TEST_F(StageStreamTest, AnEmptyTextureNameMeansNoTextureEvenWhenAnUnnamedOneIsPooled) {
+    // An unnamed texture read earlier sits in the pool under "".
+    ::core::SmartPtr<Texture> unnamed(new Texture(""));
+    TexturePool::getInstance()->put("", unnamed);
+    LogCapture log;
+    const Read read = readStage(objectRecord("Stage", -1, 3, stageBody(3, StageFields{}, "", nullRecord())).vec());
+    ASSERT_TRUE(read.stage);
+    EXPECT_EQ(read.stage->getTexture(), nullptr);
+    EXPECT_EQ(log.at(logging::LEVEL_WARNING), std::vector<std::string>{});
+}
+
 TEST_F(StageStreamTest, AnotherInstanceThanTheRegisteredOneIsReportedAndIgnored) {
     ::core::SmartPtr<Texture> wood(new Texture("wood"));
     TexturePool::getInstance()->put("wood", wood);

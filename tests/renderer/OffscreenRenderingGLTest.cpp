@@ -1,6 +1,9 @@
 // Frame buffers on the machine's real OpenGL (Mesa under Xvfb, opengl32
 // under Wine): what is cleared or drawn into a render buffer or a texture
 // reads back. Skips without a display or without frame-buffer objects.
+// (The Windows test program runs suites in reverse file order and no real
+// renderer can be made after the capability probe's in one process, so this
+// file's name must sort after GLRendererGLTest.cpp.)
 
 #include "RealRendererTest.h"
 #include "core/Exception.h"
@@ -37,7 +40,7 @@ using norvo::texture::Texture;
 using namespace norvo::texture; // BF_*
 using Rgba = std::array<int, 4>;
 
-class GLFrameBufferGLTest : public norvo::testing::RealRendererTest {
+class OffscreenRenderingGLTest : public norvo::testing::RealRendererTest {
 protected:
     void SetUp() override {
         RealRendererTest::SetUp();
@@ -70,7 +73,7 @@ protected:
 
 };
 
-TEST_F(GLFrameBufferGLTest, RenderBufferClearedToAColourReadsBackThatColour) {
+TEST_F(OffscreenRenderingGLTest, RenderBufferClearedToAColourReadsBackThatColour) {
     SmartPtr<GLFrameBuffer> target = frameBuffer(32, 16);
     SmartPtr<RenderBuffer> color = renderer->createRenderBuffer(BF_RGBA, 32, 16);
     SmartPtr<RenderBuffer> depth = renderer->createRenderBuffer(BF_DEPTH24, 32, 16);
@@ -93,7 +96,7 @@ TEST_F(GLFrameBufferGLTest, RenderBufferClearedToAColourReadsBackThatColour) {
     EXPECT_EQ(GLFrameBuffer::getBoundFrameBuffer(), 0u);
 }
 
-TEST_F(GLFrameBufferGLTest, ValidateAnswersEmptyAndUnboundFrameBuffers) {
+TEST_F(OffscreenRenderingGLTest, ValidateAnswersEmptyAndUnboundFrameBuffers) {
     SmartPtr<GLFrameBuffer> target = frameBuffer(8, 8);
     EXPECT_EQ(target->validate(), FrameBuffer::kNotBound);
     target->bind();
@@ -105,12 +108,12 @@ TEST_F(GLFrameBufferGLTest, ValidateAnswersEmptyAndUnboundFrameBuffers) {
     EXPECT_EQ(renderer->getDefaultFrameBuffer()->validate(), FrameBuffer::kComplete);
 }
 
-TEST_F(GLFrameBufferGLTest, ARenderBufferOfNoFormatIsRefusedAndLeavesNoError) {
+TEST_F(OffscreenRenderingGLTest, ARenderBufferOfNoFormatIsRefusedAndLeavesNoError) {
     EXPECT_THROW(renderer->createRenderBuffer(BF_LUMINANCE, 8, 8), norvo::renderer::RenderException);
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLFrameBufferGLTest, RenderingIntoATextureReadsBackWithGetTexImage) {
+TEST_F(OffscreenRenderingGLTest, RenderingIntoATextureReadsBackWithGetTexImage) {
     constexpr std::int32_t kSize = 16;
     SmartPtr<Texture> image(new Texture("framebuffer.target"));
     image->setMode(Texture::kMode2D);
