@@ -92,6 +92,7 @@ public:
     explicit CountingDriver(norvo::os::GLDriver& real) : mReal(real) {}
 
     bool loadLibrary() override { return mReal.loadLibrary(); }
+    std::string libraryError() override { return mReal.libraryError(); }
     void* coreProcAddress(const char* name) override {
         return counted(std::begin(kCoreEntries), std::end(kCoreEntries), name, mReal.coreProcAddress(name));
     }

@@ -48,10 +48,14 @@ function(norvo_link target)
   target_link_libraries(${target} PRIVATE norvo_options ${libs})
 endfunction()
 
-# norvo_test_suite(<name> DEPS <norvo libs> [SOURCES extra])
-#   one GoogleTest executable from the calling folder's *.cpp.
+# norvo_test_suite(<name> DEPS <norvo libs> [SOURCES extra] [ALONE <cases>])
+#   one GoogleTest executable from the calling folder's *.cpp. ALONE names
+#   cases that leave the process changed for the cases after them (the
+#   capability probe deletes its renderer without shutdown, as the checker
+#   does): where the whole program runs in one process (under Wine), each of
+#   them runs in a process of its own, and the main run leaves them out.
 function(norvo_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   norvo_link(${name} ${ARG_DEPS})
@@ -62,9 +66,21 @@ function(norvo_test_suite name)
     # once per test case would cost more than the cases themselves. The
     # wrapper also demands GoogleTest's final report, see NorvoRunGTest.cmake.
     string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    set(arguments "")
+    if(ARG_ALONE)
+      string(REPLACE ";" ":" alone "${ARG_ALONE}")
+      set(arguments "-DARGUMENTS=--gtest_filter=-${alone}")
+    endif()
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
-                     "-DREPORT=${name}.gtest.xml" -P ${_NORVO_CMAKE_DIR}/NorvoRunGTest.cmake)
+                     "-DREPORT=${name}.gtest.xml" ${arguments} -P ${_NORVO_CMAKE_DIR}/NorvoRunGTest.cmake)
+    foreach(case ${ARG_ALONE})
+      string(MAKE_C_IDENTIFIER "${case}" id)
+      add_test(NAME ${name}_${id}
+               COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
+                       "-DREPORT=${name}_${id}.gtest.xml" "-DARGUMENTS=--gtest_filter=${case}"
+                       -P ${_NORVO_CMAKE_DIR}/NorvoRunGTest.cmake)
+    endforeach()
   else()
     # Listed when ctest runs, not after linking: a suite that cannot even list
     # its cases (a crash in a static initialiser, no display) then fails the
