@@ -21,4 +21,27 @@ GLStateSet::GLStateSet(GLRenderer& renderer, std::int32_t textureUnits)
 
 GLStateSet::~GLStateSet() = default;
 
+namespace {
+
+// Through the concrete type, so the compiler can inline the test and call
+// apply without the virtual table.
+template <typename S>
+void applyIfUnsettled(std::uint32_t bits, std::uint32_t bit, S& state) {
+    if ((bits & bit) != 0 && !state.isSettled()) {
+        state.S::apply();
+    }
+}
+
+} // namespace
+
+void GLStateSet::apply(std::uint32_t bits) {
+    applyIfUnsettled(bits, kDepth, mDepthState);
+    applyIfUnsettled(bits, kBlend, mBlendState);
+    applyIfUnsettled(bits, kAlpha, mAlphaState);
+    applyIfUnsettled(bits, kCull, mCullState);
+    applyIfUnsettled(bits, kMaterial, mMaterialState);
+    applyIfUnsettled(bits, kPolygon, mPolygonState);
+    applyIfUnsettled(bits, kTexture, mTextureState);
+}
+
 } // namespace norvo::renderer::gl

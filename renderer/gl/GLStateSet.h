@@ -18,6 +18,10 @@ public:
     GLStateSet(GLRenderer& renderer, std::int32_t textureUnits);
     ~GLStateSet() override;
 
+    // As the base class does, but asks each state first whether it has
+    // anything to do: an unchanged state costs a few compares, not a call.
+    void apply(std::uint32_t bits) override;
+
     GLTextureState& getGLTextureState() { return mTextureState; }
 
 private:
