@@ -27,10 +27,14 @@ public:
         const MaterialRecord& r = mRequested;
         const MaterialRecord& c = mCurrent;
         const float shininess = r.shininess();
-        const bool material = same4(r.mAmbient, c.mAmbient) & same4(r.mDiffuse, c.mDiffuse) &
-                              same4(r.mSpecular, c.mSpecular) & (shininess >= 0.0f) &
-                              (shininess <= kMaxShininess) & same4(r.mEmission, c.mEmission);
-        return (r.mLighting == c.mLighting) & ((!r.mLighting) | material) & same4(r.mDiffuse, mLastColor) &
+        const bool ambient = same4(r.mAmbient, c.mAmbient);
+        const bool diffuse = same4(r.mDiffuse, c.mDiffuse);
+        const bool specular = same4(r.mSpecular, c.mSpecular);
+        const bool emission = same4(r.mEmission, c.mEmission);
+        const bool color = same4(r.mDiffuse, mLastColor);
+        const bool material = ambient & diffuse & specular & (shininess >= 0.0f) & (shininess <= kMaxShininess) &
+                              emission;
+        return (r.mLighting == c.mLighting) & ((!r.mLighting) | material) & color &
                (r.mColorMask == c.mColorMask);
     }
 

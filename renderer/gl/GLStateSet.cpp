@@ -99,8 +99,8 @@ inline bool GLStateSet::stillSettled() const {
 }
 
 void GLStateSet::recordSettled() {
-    mSettled.mValid = mDepthState.isSettled() & mBlendState.isSettled() & mAlphaState.isSettled() &
-                      mCullState.isSettled() & mMaterialState.isSettled() & mPolygonState.isSettled();
+    mSettled.mValid = mDepthState.isSettled() && mBlendState.isSettled() && mAlphaState.isSettled() &&
+                      mCullState.isSettled() && mMaterialState.isSettled() && mPolygonState.isSettled();
     if (!mSettled.mValid) {
         return;
     }
