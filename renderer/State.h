@@ -91,6 +91,9 @@ public:
     Record& requested() { return mRequested; }
     const Record& requested() const { return mRequested; }
     const Record& current() const { return mCurrent; }
+    // Moves on whenever current may have changed: implementations count
+    // every apply and readBack, so a cache keyed on it cannot go stale.
+    std::uint64_t revision() const { return mRevision; }
 
     bool equals(const State& other) const override {
         const auto* state = dynamic_cast<const MirroredState*>(&other);
@@ -100,6 +103,7 @@ public:
 protected:
     Record mCurrent;
     Record mRequested;
+    std::uint64_t mRevision = 0;
 };
 
 struct DepthRecord {

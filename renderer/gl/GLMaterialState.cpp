@@ -112,6 +112,7 @@ void GLMaterialState::resetMaterial() {
 }
 
 void GLMaterialState::apply() {
+    ++mRevision;
     if (mRequested.mLighting) {
         applyLighting();
     } else if (mCurrent.mLighting) {
@@ -130,6 +131,7 @@ void GLMaterialState::apply() {
 }
 
 void GLMaterialState::readBack() {
+    ++mRevision;
     mGL.GetMaterialfv(GL_FRONT, GL_AMBIENT, mCurrent.mAmbient);
     mGL.GetMaterialfv(GL_FRONT, GL_DIFFUSE, mCurrent.mDiffuse);
     // Four values come back; the fourth slot of the record is the shininess.

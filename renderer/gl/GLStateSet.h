@@ -18,9 +18,33 @@ public:
     GLStateSet(GLRenderer& renderer, std::int32_t textureUnits);
     ~GLStateSet() override;
 
+    // As the base class does, but asks each state first whether it has
+    // anything to do: an unchanged state costs a few compares, not a call.
+    // When nothing was written since an apply that left every state but the
+    // texture state settled, a comparison of raw bytes answers for all six.
+    void apply(std::uint32_t bits) override;
+
     GLTextureState& getGLTextureState() { return mTextureState; }
 
 private:
+    // What the six non-texture states held when they were last all settled.
+    // Equal bytes and revisions mean equal inputs to isSettled, so they are
+    // settled still; a padding byte that differs only costs the slow path.
+    struct Settled {
+        bool mValid = false;
+        DepthRecord mDepth;
+        DepthState::CameraRange mCamera;
+        BlendRecord mBlend;
+        AlphaRecord mAlpha;
+        CullRecord mCull;
+        MaterialRecord mMaterial;
+        PolygonRecord mPolygon;
+        std::uint64_t mRevisions[6] = {};
+    };
+
+    bool stillSettled() const;
+    void recordSettled();
+
     GLDepthState mDepthState;
     GLBlendState mBlendState;
     GLAlphaState mAlphaState;
@@ -28,6 +52,7 @@ private:
     GLMaterialState mMaterialState;
     GLPolygonState mPolygonState;
     GLTextureState mTextureState;
+    Settled mSettled;
 };
 
 } // namespace norvo::renderer::gl

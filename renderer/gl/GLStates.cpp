@@ -61,6 +61,7 @@ void GLDepthState::sendRange(float nearValue, float farValue) {
 }
 
 void GLDepthState::apply() {
+    ++mRevision;
     applyEnable(mGL, GL_DEPTH_TEST, mRequested.mEnabled, mCurrent.mEnabled);
     if (mRequested.mEnabled && mRequested.mFunction != mCurrent.mFunction) {
         mGL.DepthFunc(tables::compareFunction(mRequested.mFunction));
@@ -89,6 +90,7 @@ void GLDepthState::apply() {
 }
 
 void GLDepthState::readBack() {
+    ++mRevision;
     mCurrent.mEnabled = isEnabled(mGL, GL_DEPTH_TEST);
     GLboolean write = GL_TRUE;
     mGL.GetBooleanv(GL_DEPTH_WRITEMASK, &write);
@@ -107,6 +109,7 @@ void GLDepthState::readBack() {
 GLBlendState::GLBlendState(GLRenderer& renderer) : mGL(renderer.gl()) {}
 
 void GLBlendState::apply() {
+    ++mRevision;
     applyEnable(mGL, GL_BLEND, mRequested.mEnabled, mCurrent.mEnabled);
     if (mRequested.mEnabled &&
         (mRequested.mSource != mCurrent.mSource || mRequested.mDestination != mCurrent.mDestination)) {
@@ -117,6 +120,7 @@ void GLBlendState::apply() {
 }
 
 void GLBlendState::readBack() {
+    ++mRevision;
     mCurrent.mEnabled = isEnabled(mGL, GL_BLEND);
     mCurrent.mSource = tables::blendIndex(readInt(mGL, GL_BLEND_SRC, GL_ONE));
     mCurrent.mDestination = tables::blendIndex(readInt(mGL, GL_BLEND_DST, GL_ZERO));
@@ -128,6 +132,7 @@ void GLBlendState::readBack() {
 GLAlphaState::GLAlphaState(GLRenderer& renderer) : mGL(renderer.gl()) {}
 
 void GLAlphaState::apply() {
+    ++mRevision;
     applyEnable(mGL, GL_ALPHA_TEST, mRequested.mEnabled, mCurrent.mEnabled);
     if (mRequested.mEnabled &&
         (mRequested.mFunction != mCurrent.mFunction || mRequested.mReference != mCurrent.mReference)) {
@@ -138,6 +143,7 @@ void GLAlphaState::apply() {
 }
 
 void GLAlphaState::readBack() {
+    ++mRevision;
     mCurrent.mEnabled = isEnabled(mGL, GL_ALPHA_TEST);
     mCurrent.mFunction = tables::compareIndex(readInt(mGL, GL_ALPHA_TEST_FUNC, GL_ALWAYS));
     mCurrent.mReference = readFloat(mGL, GL_ALPHA_TEST_REF, 0.0f);
@@ -149,6 +155,7 @@ void GLAlphaState::readBack() {
 GLCullState::GLCullState(GLRenderer& renderer) : mRenderer(renderer), mGL(renderer.gl()) {}
 
 void GLCullState::apply() {
+    ++mRevision;
     applyEnable(mGL, GL_CULL_FACE, mRequested.mCullEnabled, mCurrent.mCullEnabled);
     if (mRequested.mCullEnabled && mRequested.mFace != mCurrent.mFace) {
         mGL.CullFace(tables::face(mRequested.mFace));
@@ -183,6 +190,7 @@ void GLCullState::apply() {
 }
 
 void GLCullState::readBack() {
+    ++mRevision;
     const RenderContext* context = mRenderer.getRenderContext();
     if (context == nullptr) {
         context = mRenderer.getMainRenderContext();
@@ -230,6 +238,7 @@ constexpr OffsetMode kOffsetModes[] = {
 GLPolygonState::GLPolygonState(GLRenderer& renderer) : mGL(renderer.gl()) {}
 
 void GLPolygonState::apply() {
+    ++mRevision;
     if (mRequested.mFace != mCurrent.mFace || mRequested.mMode != mCurrent.mMode) {
         mGL.PolygonMode(tables::face(mRequested.mFace), tables::polygonMode(mRequested.mMode));
         mCurrent.mFace = mRequested.mFace;
@@ -248,6 +257,7 @@ void GLPolygonState::apply() {
 }
 
 void GLPolygonState::readBack() {
+    ++mRevision;
     mCurrent.mFace = FACE_FRONT_AND_BACK;
     GLint modes[2] = {GL_FILL, GL_FILL};
     mGL.GetIntegerv(GL_POLYGON_MODE, modes);

@@ -148,6 +148,19 @@ bool GLTextureState::canSelect(std::int32_t unit) const {
     return unit == 0 || mActiveTexture != nullptr;
 }
 
+bool GLTextureState::needsApply(std::size_t unit) const {
+    return mRequested[unit]->getTexture() != nullptr || mCurrent[unit]->getTexture() != nullptr;
+}
+
+bool GLTextureState::hasUnitToApply() const {
+    for (std::int32_t unit = 0; unit < mHandedOutUnits && canSelect(unit); ++unit) {
+        if (needsApply(static_cast<std::size_t>(unit))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GLTextureState::select(std::int32_t unit) {
     if (mActiveTexture != nullptr) {
         mActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -191,9 +204,7 @@ void GLTextureState::apply() {
         TextureMatrixMode matrixMode(mGL);
         try {
             for (std::int32_t unit = 0; unit < mHandedOutUnits && canSelect(unit); ++unit) {
-                const auto index = static_cast<std::size_t>(unit);
-                // An empty unit that stays empty needs nothing at all.
-                if (mRequested[index]->getTexture() == nullptr && mCurrent[index]->getTexture() == nullptr) {
+                if (!needsApply(static_cast<std::size_t>(unit))) {
                     continue;
                 }
                 applyUnit(unit, matrixMode, switches);

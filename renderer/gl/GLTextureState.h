@@ -32,6 +32,9 @@ public:
     // restores the previous mode on every path. A stage mode outside 1 to 6 throws TextureException
     // "Unknown texture stage mode!" with the lower units applied.
     void apply() override;
+    // True only when apply would send nothing and change nothing: no unit
+    // that was handed out holds a texture, requested or current.
+    bool isSettled() const { return mHandedOutUnits == 0 || !hasUnitToApply(); }
     // Into the current stages only; the requested stages stay as they are.
     void readBack() override;
 
@@ -49,6 +52,9 @@ private:
     class TextureMatrixMode;
 
     bool canSelect(std::int32_t unit) const;
+    // An empty unit that stays empty needs nothing at all.
+    bool needsApply(std::size_t unit) const;
+    bool hasUnitToApply() const;
     void select(std::int32_t unit);
     // The texture a unit draws with: the requested one once it has data of
     // this renderer, else the pool's error texture, else none.

@@ -528,3 +528,55 @@ TEST_F(GLStateSetTest, WithoutUnitSelectionOnlyUnitZeroIsWorkedOn) {
 }
 
 } // namespace
+
+// The set skips states that nothing was written to since they settled; a
+// change made behind its back (a state applied or read back on its own, a
+// subset of bits, the camera) must still reach OpenGL.
+TEST_F(GLStateSetTest, SkippingSettledStatesNeverHidesAChange) {
+    struct Case {
+        const char* what;
+        std::function<void(GLStateSet&)> behindTheSet;
+        Calls next;
+    };
+    const Case cases[] = {
+        {"a state applied on its own, then its request taken back",
+         [](GLStateSet& s) {
+             s.getDepthState().requested().mEnabled = true;
+             s.getDepthState().apply();
+             s.getDepthState().requested().mEnabled = false;
+         },
+         {"glDisable(GL_DEPTH_TEST)"}},
+        {"OpenGL changed and read back, then the old request written again",
+         [](GLStateSet& s) {
+             static_cast<GLRenderer&>(*Renderer::getInstance()).gl().Enable(GL_BLEND);
+             s.getBlendState().readBack();
+             s.getBlendState().requested().mEnabled = false;
+         },
+         {"glDisable(GL_BLEND)"}},
+        {"only some states applied",
+         [](GLStateSet& s) {
+             s.getDepthState().requested().mEnabled = true;
+             s.getCullState().requested().mCullEnabled = true;
+             s.apply(StateSet::kDepth);
+         },
+         {"glEnable(GL_CULL_FACE)"}},
+        {"the camera's range",
+         [](GLStateSet& s) { s.getDepthState().setCameraRange({true, 0.25f, 0.5f}); },
+         {"glDepthRange(0.25, 0.5)"}},
+        {"a material value written through the record",
+         [](GLStateSet& s) { s.getMaterialState().requested().mEmission[0] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_EMISSION, 0.5)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        norvo::testing::FakeDevice fresh;
+        create(fresh);
+        states().getMaterialState().requested().mLighting = true;
+        apply();
+        ASSERT_EQ(apply(), Calls{}); // settled
+        c.behindTheSet(states());
+        EXPECT_EQ(apply(), c.next);
+        EXPECT_EQ(apply(), Calls{});
+        shutdown();
+    }
+}
