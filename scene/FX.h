@@ -25,7 +25,10 @@ public:
     // Frame's legacy part, then the effect fields.
     void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;
 
-    class Deserializer_1 : public core::LegacyDeserializer {};
+    class Deserializer_1 : public core::TypedDeserializer<FX> {
+    protected:
+        void read(FX& object, stream::Stream& stream, core::Serializer& serializer) const override;
+    };
     class Deserializer_2 : public core::TypedDeserializer<FX> {
     protected:
         void read(FX& object, stream::Stream& stream, core::Serializer& serializer) const override;

@@ -117,7 +117,11 @@ public:
     // HandledObject's legacy part, then the version 2 fields.
     void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;
 
-    class Deserializer_1 : public core::LegacyDeserializer {};
+    // This class's legacy part only, also inside a derived class's body.
+    class Deserializer_1 : public core::TypedDeserializer<Frame> {
+    protected:
+        void read(Frame& object, stream::Stream& stream, core::Serializer& serializer) const override;
+    };
     class Deserializer_2 : public core::TypedDeserializer<Frame> {
     protected:
         void read(Frame& object, stream::Stream& stream, core::Serializer& serializer) const override;
@@ -128,13 +132,15 @@ public:
     };
 
 protected:
+    // Steps of update up to the world bound; true when the dirty flag is to
+    // be cleared (a node clears it only after its children have seen it).
+    bool updateOwn(float time, bool runHandlers);
     // The fields after the HandledObject part, up to the effects.
     void readFrameFields(stream::Stream& stream, core::Serializer& serializer);
 
 private:
     friend class Node;
 
-    void computeWorld();
     void refreshInverse();
 
     std::uint32_t mFlags = kDefaultFlags;

@@ -39,7 +39,10 @@ public:
     // Frame's legacy part, then the children.
     void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;
 
-    class Deserializer_1 : public core::LegacyDeserializer {};
+    class Deserializer_1 : public core::TypedDeserializer<Node> {
+    protected:
+        void read(Node& object, stream::Stream& stream, core::Serializer& serializer) const override;
+    };
     class Deserializer_2 : public core::TypedDeserializer<Node> {
     protected:
         void read(Node& object, stream::Stream& stream, core::Serializer& serializer) const override;

@@ -1,24 +1,19 @@
 #pragma once
-// A 4x4 float matrix in row-vector convention (a point is a row vector
-// multiplied on the left; the translation is in elements 12, 13, 14) with a
-// separate three-float scale.
+// Operations on the engine's transform record (renderer/Transform.h: a 4x4
+// float matrix in row-vector convention, the translation in row 3, and a
+// separate three-float scale) that the frames' update pass needs.
+
+#include "renderer/Transform.h"
 
 #include <array>
 
 namespace norvo::scene {
 
-struct Transform {
-    std::array<float, 16> mMatrix{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                                  0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    std::array<float, 3> mScale{1.0f, 1.0f, 1.0f};
+using Transform = renderer::Transform;
 
-    static Transform identity() { return {}; }
-    static Transform translation(float x, float y, float z);
-    // A diagonal 3x3 part with the scale recorded next to it.
-    static Transform scaling(float x, float y, float z);
-
-    bool operator==(const Transform& other) const = default;
-};
+Transform makeTranslation(float x, float y, float z);
+// A diagonal 3x3 part with the scale recorded next to it.
+Transform makeScaling(float x, float y, float z);
 
 // result = local x parent (full 4x4 product); scales multiply per component.
 Transform composeFull(const Transform& local, const Transform& parent);
