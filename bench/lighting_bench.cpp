@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int result =
-        norvo::bench::runWithRatios(argc, argv, {{"BM_UpdateSameLightList", "BM_CompareLightList", 20.0}});
+        norvo::bench::runWithRatios(argc, argv, {{"BM_UpdateSameLightList", "BM_CompareLightList", 10.0}});
     renderer().shutdown();
     return result == 0 && counts.sameFrame == 0 ? 0 : 1;
 }

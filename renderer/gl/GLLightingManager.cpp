@@ -94,10 +94,15 @@ void GLLightingManager::setLightingEnabled(bool enabled) {
 }
 
 std::uint32_t GLLightingManager::setRequestedLights(scene::FX* const* lights, std::uint32_t count) {
-    clearRequestedLights();
     const std::uint32_t kept = std::min(count, mCapacity);
+    // A pass that names the same lights again touches no reference count.
     for (std::uint32_t i = 0; i < kept; ++i) {
-        mRequested[i] = lights[i];
+        if (mRequested[i].get() != lights[i]) {
+            mRequested[i] = lights[i];
+        }
+    }
+    for (std::uint32_t i = kept; i < mRequestedCount; ++i) {
+        mRequested[i] = nullptr;
     }
     mRequestedCount = kept;
     return kept;
