@@ -16,14 +16,7 @@ FX::FX(std::string name, std::int32_t effectKind)
 FX::~FX() = default;
 
 core::Object* FX::clone(core::CloningOptions& options) const {
-    auto* copy = new FX(getName(), getKind());
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return cloneAs<FX>(options, getName(), getKind());
 }
 
 void FX::copyTo(core::Object& copy, core::CloningOptions& options) const {

@@ -187,14 +187,7 @@ void Frame::removeOwnEffect(Effect& effect) {
 }
 
 core::Object* Frame::clone(core::CloningOptions& options) const {
-    auto* copy = new Frame(getName(), mKind);
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return cloneAs<Frame>(options, getName(), mKind);
 }
 
 void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace norvo::scene {
 
@@ -132,6 +133,20 @@ public:
     };
 
 protected:
+    // A new T made from the arguments and filled by this object's copyTo;
+    // deleted again if that throws.
+    template <typename T, typename... Args>
+    core::Object* cloneAs(core::CloningOptions& options, Args&&... args) const {
+        auto* copy = new T(std::forward<Args>(args)...);
+        try {
+            copyTo(*copy, options);
+        } catch (...) {
+            delete copy;
+            throw;
+        }
+        return copy;
+    }
+
     // Steps of update up to the world bound; true when the dirty flag is to
     // be cleared (a node clears it only after its children have seen it).
     bool updateOwn(float time, bool runHandlers);

@@ -106,14 +106,7 @@ void Node::updateEffects() {
 }
 
 core::Object* Node::clone(core::CloningOptions& options) const {
-    auto* copy = new Node(getName());
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return cloneAs<Node>(options, getName());
 }
 
 void Node::copyTo(core::Object& copy, core::CloningOptions& options) const {
