@@ -238,6 +238,35 @@ TEST(FrameStreamTest, AChildThatIsItsOwnAncestorIsRefusedWithoutALeak) {
     }
 }
 
+TEST(FrameStreamTest, AReferenceInPlaceOfTheOwnPropertiesIsCopiedIntoTheFramesOwnSet) {
+    // The first child's set carries an id; the second child's record names
+    // it instead of carrying a set of its own.
+    const FormatVersion format = core::kFormatVersion1002;
+    FrameSpec root;
+    root.type = "Node";
+    root.isNode = 1;
+    FrameSpec first;
+    first.cullId = 3;
+    first.propertySetId = 2;
+    FrameSpec second;
+    second.propertySetId = 2;
+    second.propertiesAsReference = true;
+    const Fields input = nodeRecord(
+        false, format, 2, root, {frameRecord(false, format, 3, first, {}, 1), frameRecord(false, format, 3, second, {}, 4)},
+        0);
+    ::core::SmartPtr<core::Object> object = readTop(input, format);
+    auto* node = dynamic_cast<Node*>(object.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getChildren().size(), 2u);
+    const Frame& a = *node->getChildren()[0];
+    const Frame& b = *node->getChildren()[1];
+    EXPECT_NE(&a.getOwnProperties(), &b.getOwnProperties());
+    scene::Property* cull = a.getOwnProperties().getProperty(scene::Property::KIND_CULL);
+    ASSERT_NE(dynamic_cast<scene::properties::CullProperty*>(cull), nullptr);
+    EXPECT_EQ(b.getOwnProperties().getProperty(scene::Property::KIND_CULL), cull);
+    EXPECT_EQ(b.getEffectiveProperties().getProperty(scene::Property::KIND_CULL), cull);
+}
+
 TEST(FrameStreamTest, AnEffectInAnEffectsOwnListIsDropped) {
     // An FX record whose own effect list names the FX itself would hold
     // itself alive: effects keep no effects.

@@ -18,7 +18,7 @@ Fields& addFloat(Fields& fields, float value) {
     return fields.raw32(bits);
 }
 
-Fields propertySetRecord(bool swap, FormatVersion format, std::int32_t cullId) {
+Fields propertySetRecord(bool swap, FormatVersion format, std::int32_t cullId, std::int32_t id) {
     Fields body(swap);
     if (bodyHasSUID(format)) {
         body.suid(2);
@@ -29,7 +29,7 @@ Fields propertySetRecord(bool swap, FormatVersion format, std::int32_t cullId) {
     } else {
         body.i32(1).add(cullRecord(swap, format, static_cast<std::uint32_t>(cullId)));
     }
-    return record(swap, format, "PropertySet", 2, body);
+    return record(swap, format, "PropertySet", 2, body, static_cast<std::uint32_t>(id));
 }
 
 Fields pickDataRecord(bool swap, FormatVersion format, std::uint8_t rule) {
@@ -87,7 +87,9 @@ Fields frameBody(bool swap, FormatVersion format, int version, const FrameSpec& 
         addFloat(body, value);
     }
     body.byte(spec.custom);
-    body.add(propertySetRecord(swap, format, spec.cullId));
+    body.add(spec.propertiesAsReference
+                 ? oref(swap, static_cast<std::uint32_t>(spec.propertySetId))
+                 : propertySetRecord(swap, format, spec.cullId, spec.propertySetId));
     body.add(pickDataRecord(swap, format, spec.pickRule));
     body.i32(static_cast<std::uint32_t>(effects.size()));
     for (const Fields& effect : effects) {

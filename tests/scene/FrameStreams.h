@@ -24,6 +24,10 @@ struct FrameSpec {
     // A cull property record with this id in the own properties; -1 for an
     // empty set.
     std::int32_t cullId = -1;
+    // The property set record's id (-1: unshared, as written); with
+    // propertiesAsReference an "OREF" to that id stands in its place.
+    std::int32_t propertySetId = -1;
+    bool propertiesAsReference = false;
     std::uint8_t pickRule = 7;
     float visible = 100.0f;
     float update = 200.0f;
