@@ -80,10 +80,17 @@ bool Node::isDescendant(const Frame* frame) const {
 
 void Node::update(float time, bool runHandlers) {
     const bool clear = updateOwn(time, runHandlers);
-    // A counted snapshot: handlers may change the children while they run.
-    const std::vector<::core::SmartPtr<Frame>> children = mChildren;
-    for (const auto& child : children) {
-        child->update(time, runHandlers);
+    if (runHandlers) {
+        // A counted snapshot: handlers may change the children while they run.
+        const std::vector<::core::SmartPtr<Frame>> children = mChildren;
+        for (const auto& child : children) {
+            child->update(time, runHandlers);
+        }
+    } else {
+        // Nothing runs that could change the list.
+        for (const auto& child : mChildren) {
+            child->update(time, runHandlers);
+        }
     }
     // Only now: the children compose with this node while it is dirty.
     if (clear) {
