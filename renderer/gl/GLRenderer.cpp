@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "renderer/RenderException.h"
 #include "renderer/gl/GLErrors.h"
+#include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLRenderContext.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLStateSet.h"
@@ -156,7 +157,12 @@ void GLRenderer::setupDevice() {
     GLint lightCount = 0;
     mGL.GetIntegerv(GL_MAX_LIGHTS, &lightCount);
     checkGLError(mGL, "glGetIntegerv(GL_MAX_LIGHTS)", log);
-    // Lighting manager: the GLLightingManager for lightCount lights is created here.
+    // A re-initialisation replaces the manager of the last one. A failed
+    // query counts as no lights.
+    mLightingManager.reset();
+    mLightingManager = std::make_unique<GLLightingManager>(*this, static_cast<std::uint32_t>(std::max(lightCount, 0)),
+                                                           mExtensions.getVersion() >= packVersion(1, 2));
+    checkGLError(mGL, "Lighting manager", log);
 
     buildCaps(lightCount);
 
@@ -312,6 +318,7 @@ void GLRenderer::releaseDevice() {
         }
         mStateSet.reset();
     }
+    mLightingManager.reset();
 
     if (mSettings.mFullscreen && mDisplayModeChanged) {
         mWindowing.restoreDisplayMode();

@@ -16,6 +16,7 @@
 
 namespace norvo::renderer::gl {
 
+class GLLightingManager;
 class GLRenderContext;
 class GLStateSet;
 
@@ -69,6 +70,13 @@ public:
     // The mirror of OpenGL's fixed-function state; null before
     // initialisation and after shutdown.
     GLStateSet* getStateSet() const { return mStateSet.get(); }
+    // OpenGL's fixed-function lights; null before initialisation and after
+    // shutdown.
+    GLLightingManager* getLightingManager() const { return mLightingManager.get(); }
+    // The camera's view matrix, as OpenGL loads it: lights are given in world
+    // space through it alone.
+    const Matrix4& getViewMatrix() const { return mViewMatrix; }
+    void setViewMatrix(const Matrix4& view) { mViewMatrix = view; }
     // Skinning matrices, one per bone matrix the vertex stage can take.
     const std::vector<Matrix4>& getMatrixPalette() const { return mMatrixPalette; }
     // Adds to this frame's texture switches.
@@ -116,6 +124,8 @@ private:
     float mDefaultAnisotropy = 1.0f;
     std::vector<Matrix4> mMatrixPalette;
     std::unique_ptr<GLStateSet> mStateSet;
+    std::unique_ptr<GLLightingManager> mLightingManager;
+    Matrix4 mViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     const char* mWindowClassName;
     // Set once the display mode was switched for fullscreen, so only a changed

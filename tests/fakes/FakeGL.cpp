@@ -709,7 +709,22 @@ void GLAPIENTRY fakeLightf(GLenum light, GLenum name, GLfloat param) {
 }
 void GLAPIENTRY fakeLightfv(GLenum light, GLenum name, const GLfloat* params) {
     call("glLightfv", E{light}, E{name}, params[0]);
-    gl().mLights[{light, name}] = std::vector<float>(params, params + lightCount(name));
+    std::vector<float> values(params, params + lightCount(name));
+    // OpenGL keeps positions and spot directions in eye space: through the
+    // modelview matrix of the moment (directions through its 3x3 part).
+    if (name == GL_POSITION || name == GL_SPOT_DIRECTION) {
+        const FakeGL::Matrix& m = gl().matrixStack(GL_MODELVIEW).back();
+        const float w = name == GL_POSITION ? params[3] : 0.0f;
+        for (int row = 0; row < 3; ++row) {
+            values[static_cast<std::size_t>(row)] =
+                m[static_cast<std::size_t>(row)] * params[0] + m[static_cast<std::size_t>(4 + row)] * params[1] +
+                m[static_cast<std::size_t>(8 + row)] * params[2] + m[static_cast<std::size_t>(12 + row)] * w;
+        }
+        if (name == GL_POSITION) {
+            values[3] = m[3] * params[0] + m[7] * params[1] + m[11] * params[2] + m[15] * w;
+        }
+    }
+    gl().mLights[{light, name}] = std::move(values);
 }
 void GLAPIENTRY fakeGetLightfv(GLenum light, GLenum name, GLfloat* params) {
     call("glGetLightfv", E{light}, E{name});
@@ -1013,6 +1028,9 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE_ENV_MODE), NORVO_FAKE_ENUM(GL_MODULATE), NORVO_FAKE_ENUM(GL_DIFFUSE),
         NORVO_FAKE_ENUM(GL_AMBIENT), NORVO_FAKE_ENUM(GL_SPECULAR), NORVO_FAKE_ENUM(GL_EMISSION),
         NORVO_FAKE_ENUM(GL_SHININESS), NORVO_FAKE_ENUM(GL_POSITION), NORVO_FAKE_ENUM(GL_LIGHT0),
+        NORVO_FAKE_ENUM(GL_LIGHT1), NORVO_FAKE_ENUM(GL_LIGHT2), NORVO_FAKE_ENUM(GL_LIGHT_MODEL_COLOR_CONTROL),
+        NORVO_FAKE_ENUM(GL_SEPARATE_SPECULAR_COLOR), NORVO_FAKE_ENUM(GL_LIGHT_MODEL_LOCAL_VIEWER),
+        NORVO_FAKE_ENUM(GL_LIGHT_MODEL_AMBIENT), NORVO_FAKE_ENUM(GL_SPOT_CUTOFF),
         NORVO_FAKE_ENUM(GL_VERTEX_ARRAY), NORVO_FAKE_ENUM(GL_NORMAL_ARRAY), NORVO_FAKE_ENUM(GL_COLOR_ARRAY),
         NORVO_FAKE_ENUM(GL_TEXTURE_COORD_ARRAY), NORVO_FAKE_ENUM(GL_SRC_ALPHA),
         NORVO_FAKE_ENUM(GL_ONE_MINUS_SRC_ALPHA), NORVO_FAKE_ENUM(GL_DEPTH_FUNC), NORVO_FAKE_ENUM(GL_DEPTH_WRITEMASK),

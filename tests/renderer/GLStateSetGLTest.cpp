@@ -3,6 +3,7 @@
 // without a display.
 
 #include "RealRendererTest.h"
+#include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLStateSet.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ TEST_F(GLStateSetGLTest, DepthBlendAndAlphaStatesShowInThePixels) {
     states().getBlendState().requested().mEnabled = false;
     states().getAlphaState().requested().mEnabled = false;
     states().apply(StateSet::kAll);
+    // The lighting manager starts with OpenGL's lighting on; these quads are unlit.
+    renderer->getLightingManager()->setLightingEnabled(false);
     renderer->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     renderer->setClearDepth(1.0f);
     renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);

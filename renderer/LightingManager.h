@@ -1,0 +1,25 @@
+#pragma once
+// Maps the lights of one shader pass onto the fixed-function lights of the
+// graphics API and publishes the same values as shader parameters, so that
+// fixed-function and shader passes light alike.
+
+#include <bitset>
+#include <cstdint>
+
+namespace norvo::renderer {
+
+class LightingManager {
+public:
+    LightingManager() = default;
+    LightingManager(const LightingManager&) = delete;
+    LightingManager& operator=(const LightingManager&) = delete;
+    virtual ~LightingManager() = default;
+
+    virtual void setLocalViewer(bool localViewer) = 0;
+    virtual bool getLocalViewer() const = 0;
+    // Sends the requested list; returns the number of light changes.
+    virtual std::uint32_t applyLights() = 0;
+    virtual void setLightingEnabled(bool enabled) = 0;
+};
+
+} // namespace norvo::renderer

@@ -1,0 +1,45 @@
+#pragma once
+// The effects acting on one frame, ordered by effect kind, each held by a
+// counted reference to its frame and counted under its kind (kinds 0 to 4;
+// others are listed but not counted). An effect is in a list at most once.
+
+#include "core/SmartPtr.h"
+#include "scene/Effect.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+namespace norvo::scene {
+
+class EffectList {
+public:
+    struct Entry {
+        ::core::SmartPtr<HandledObject> mObject;
+        Effect* mEffect = nullptr;
+    };
+    using Entries = std::multimap<std::int32_t, Entry>;
+
+    EffectList() = default;
+    EffectList(const EffectList&) = delete;
+    EffectList& operator=(const EffectList&) = delete;
+
+    // False when the effect is there already.
+    bool add(Effect& effect);
+    // False when it was not there.
+    bool remove(const Effect& effect);
+    bool contains(const Effect& effect) const;
+    void clear();
+
+    const Entries& getEntries() const { return mEntries; }
+    std::size_t size() const { return mEntries.size(); }
+    bool empty() const { return mEntries.empty(); }
+    // Entries of a kind 0..4; 0 for any other kind.
+    std::int32_t getKindCount(std::int32_t kind) const;
+
+private:
+    Entries mEntries;
+    std::array<std::int32_t, Effect::kKindCount> mKindCounts{};
+};
+
+} // namespace norvo::scene

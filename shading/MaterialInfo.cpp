@@ -1,0 +1,7 @@
+#include "shading/MaterialInfo.h"
+
+namespace norvo::renderer {
+
+MaterialInfo::~MaterialInfo() = default;
+
+} // namespace norvo::renderer
