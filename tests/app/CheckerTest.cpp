@@ -46,7 +46,7 @@ TEST(Checker, RunsTheStepsAndOpensTheUrlOnce) {
     norvo::fakes::FakeShell shell;
     shell.mOpens = false; // a shell that fails changes nothing
     int probes = 0;
-    auto probe = [&probes](CapabilityReport& report) {
+    auto probe = [&probes](CapabilityReport& report, norvo::app::RendererDetails&) {
         ++probes;
         EXPECT_EQ(3600u, report.cpuSpeed) << "platform facts are copied before the probe";
         norvo::app::setRendererFallbacks(report);
@@ -70,7 +70,11 @@ TEST(Checker, FallbackProbeStillReportsEverything) {
     const norvo::platform::PlatformInfo info = machine();
     norvo::fakes::FakeSystem system;
     norvo::fakes::FakeShell shell;
-    const std::string url = runChecker({info, system, shell, &norvo::app::setRendererFallbacks, "http://h"});
+    const std::string url = runChecker({info, system, shell,
+                                       [](CapabilityReport& report, norvo::app::RendererDetails&) {
+                                           norvo::app::setRendererFallbacks(report);
+                                       },
+                                       "http://h"});
     EXPECT_NE(std::string::npos, url.find("&gCardTextureUnits0=1&gCardPSVersion0=0&gRendererVersion=0"
                                           "&gCardVideoCaps0=0&cpuVendorId=4130&"));
     EXPECT_NE(std::string::npos, url.find("&applicationId=0&func=check&language=es")) << "no executable path";
