@@ -1,0 +1,38 @@
+# CPack: a Debian package on Linux, a zip on Windows, both from the install
+# rules in NorvoInstall.cmake (`cpack --config <build>/CPackConfig.cmake`).
+
+set(CPACK_PACKAGE_NAME norvo)
+set(CPACK_PACKAGE_VENDOR "norvo")
+set(CPACK_PACKAGE_CONTACT "norvo developers <norvo@check.norvo.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds out what a PC offers for real-time 3D graphics")
+set(CPACK_PACKAGE_DESCRIPTION
+  "norvo-checker finds out what this machine offers for real-time 3D graphics\n"
+  "(processor, memory, display adapters, OpenGL renderer and its capabilities)\n"
+  "and opens a report page in the browser; --print and --json show the facts\n"
+  "without opening anything. norvo-stream lists, checks and copies object-stream\n"
+  "files. The package also holds the norvo engine as a shared library with its\n"
+  "headers and CMake package files: find_package(norvo CONFIG).")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/build/;/build-[^/]*/;/\\\\.git/")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME norvo-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The libraries the programs and libnorvo link, from dpkg-shlibdeps.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Mesa's drivers give the checker a renderer on any machine; the OpenGL
+  # headers are what the engine's renderer/gl headers include.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils, libgl-dev")
+endif()
+
+include(CPack)
