@@ -13,6 +13,8 @@ packages=(
   libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri mesa-utils
   # a display for the GL and checker tests
   xvfb xauth x11-utils
+  # reads the checker's --json output in its integration checks
+  jq
   # Windows cross build and its tests
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64
   # libFuzzer and the sanitizer runtimes for clang
