@@ -30,6 +30,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the programs and libnorvo link, from dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # libGL.so.1 is loaded at run time, so shlibdeps cannot see it; without
+  # it every renderer field is a fallback.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
   # Mesa's drivers give the checker a renderer on any machine; the OpenGL
   # headers are what the engine's renderer/gl headers include.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils, libgl-dev")

@@ -21,7 +21,7 @@ expect_equal "package file" "norvo_0.1.0_$(dpkg --print-architecture).deb" "$(ba
 expect_equal Package norvo "$(dpkg-deb -f "$deb" Package)"
 expect_equal Version 0.1.0 "$(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libx11-6 libxrandr2 libglx0; do
+for library in libc6 libstdc++6 libx11-6 libxrandr2 libglx0 libgl1; do
   printf '%s\n' "$depends" | tr ',' '\n' | awk '{ print $1 }' | grep -qxF "$library" || fail "Depends lacks $library: $depends"
 done
 
@@ -45,14 +45,25 @@ grep -q -- "--print" "$work/man.txt" || fail "the manual page does not describe 
 
 cat > "$work/recorder" <<SCRIPT
 #!/bin/sh
-printf '%s\n' "\$1" > "$work/opened"
+printf '%s\n' "\$1" >> "$work/opened"
 SCRIPT
 chmod +x "$work/recorder"
-BROWSER="$work/recorder" with_display "$root/usr/bin/norvo-checker" > "$work/stdout" 2> "$work/stderr"
+# --print: the facts and the URL, nothing opened.
+BROWSER="$work/recorder" with_display "$root/usr/bin/norvo-checker" --print > "$work/print" 2> "$work/stderr"
+expect_equal "packaged checker --print exit status" 0 "$?"
+[ ! -e "$work/opened" ] || fail "--print opened $(cat "$work/opened")"
+grep -q '^OpenGL renderer  *.*(OpenGL)$' "$work/print" || fail "--print shows no OpenGL renderer: $(cat "$work/print")"
+check_keys "$(tail -n 1 "$work/print")"
+expect_equal "line before the URL" "Report URL (not opened):" "$(tail -n 2 "$work/print" | head -n 1)"
+# Without options: the URL goes to the opener.
+BROWSER="$work/recorder" with_display "$root/usr/bin/norvo-checker" > "$work/stdout" 2>> "$work/stderr"
 expect_equal "packaged checker's exit status" 0 "$?"
 url=$(cat "$work/opened" 2>/dev/null)
 check_keys "$url"
 check_renderer_fields "$url"
+# The same run but for the clock, which cpufreq may change between runs.
+expect_equal "the URL of --print and of the opener, clock aside" \
+  "$(tail -n 1 "$work/print" | sed 's/cpuSpeed=[0-9]*//')" "$(printf '%s\n' "$url" | sed 's/cpuSpeed=[0-9]*//')"
 
 "$root/usr/bin/norvo-stream" list "$source/fuzz/corpus/object_stream/named_shared_ref.bin" > "$work/list" \
   || fail "the packaged norvo-stream failed"
