@@ -123,6 +123,6 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/NorvoInstallPackage.cmake)
 
-if(NORVO_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
+if(NORVO_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/NorvoInstallTests.cmake)
 endif()
