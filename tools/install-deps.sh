@@ -23,6 +23,8 @@ packages=(
   pciutils hwdata
   # a digit-grouping locale (de_DE.UTF-8, generated below) for the report URL tests
   locales
+  # the Debian package: its library dependencies (dpkg-shlibdeps), its manual page checked
+  dpkg-dev man-db
 )
 
 log() { printf 'install-deps: %s\n' "$*"; }
