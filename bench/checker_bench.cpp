@@ -129,13 +129,23 @@ bool haveDisplay(benchmark::State& state) {
     return true;
 }
 
-void BM_CheckerRun(benchmark::State& state) {
+// The checker built beside the benchmarks, or empty (the run skipped) when
+// it or a display is missing.
+fs::path checkerToRun(benchmark::State& state) {
     const fs::path checker = benchDirectory() / ".." / "app" / "norvo-checker";
     if (!haveDisplay(state)) {
-        return;
+        return {};
     }
     if (!fs::exists(checker)) {
         state.SkipWithError("norvo-checker not built next to the benchmarks");
+        return {};
+    }
+    return checker;
+}
+
+void BM_CheckerRun(benchmark::State& state) {
+    const fs::path checker = checkerToRun(state);
+    if (checker.empty()) {
         return;
     }
     const RecordingBrowser& browser = recordingBrowser();
@@ -183,12 +193,8 @@ BENCHMARK(BM_GlxinfoBrief)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // ratios (a pair shares the machine's load of its moment). The opener writes
 // the URL to a file, so the checker waits for a real process, not a pipe.
 void BM_WholeCheckerProcess(benchmark::State& state) {
-    const fs::path checker = benchDirectory() / ".." / "app" / "norvo-checker";
-    if (!haveDisplay(state)) {
-        return;
-    }
-    if (!fs::exists(checker)) {
-        state.SkipWithError("norvo-checker not built next to the benchmarks");
+    const fs::path checker = checkerToRun(state);
+    if (checker.empty()) {
         return;
     }
     const fs::path directory = recordingBrowser().directory;
