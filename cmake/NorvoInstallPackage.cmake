@@ -33,6 +33,9 @@ else()
   # libGL.so.1 is loaded at run time, so shlibdeps cannot see it; without
   # it every renderer field is a fallback.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+  # A shlibs file for libnorvo's users and the ldconfig trigger.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
   # Mesa's drivers give the checker a renderer on any machine; the OpenGL
   # headers are what the engine's renderer/gl headers include.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils, libgl-dev")

@@ -25,6 +25,10 @@ for library in libc6 libstdc++6 libx11-6 libxrandr2 libglx0 libgl1; do
   printf '%s\n' "$depends" | tr ',' '\n' | awk '{ print $1 }' | grep -qxF "$library" || fail "Depends lacks $library: $depends"
 done
 
+# libnorvo's users get a dependency on this version from the shlibs file.
+dpkg-deb -e "$deb" "$work/control"
+expect_equal shlibs "libnorvo 0.1 norvo (= 0.1.0)" "$(cat "$work/control/shlibs" 2>/dev/null)"
+
 # Every file under /usr, the programs and the manual page at their places.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | sort > "$work/contents"
 outside=$(grep -v -e '^/$' -e '^/usr$' -e '^/usr/' "$work/contents")
