@@ -5,18 +5,16 @@ set(CPACK_PACKAGE_NAME norvo)
 set(CPACK_PACKAGE_VENDOR "norvo")
 set(CPACK_PACKAGE_CONTACT "norvo developers <norvo@check.norvo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds out what a PC offers for real-time 3D graphics")
-set(CPACK_PACKAGE_DESCRIPTION
-  "norvo-checker finds out what this machine offers for real-time 3D graphics\n"
-  "(processor, memory, display adapters, OpenGL renderer and its capabilities)\n"
-  "and opens a report page in the browser; --print and --json show the facts\n"
-  "without opening anything. norvo-stream lists, checks and copies object-stream\n"
-  "files. The package also holds the norvo engine as a shared library with its\n"
-  "headers and CMake package files: find_package(norvo CONFIG).")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "\
+norvo-checker finds out what this machine offers for real-time 3D graphics
+(processor, memory, display adapters, OpenGL renderer and its capabilities)
+and opens a report page in the browser; --print and --json show the facts
+without opening anything. norvo-stream lists, checks and copies object-stream
+files. The package also holds the norvo engine as a shared library with its
+headers and CMake package files: find_package(norvo CONFIG).")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/build-[^/]*/;/\\\\.git/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
