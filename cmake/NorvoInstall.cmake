@@ -110,10 +110,11 @@ endif()
 # The checker's manual page, compressed as Debian wants it.
 if(NOT WIN32)
   find_program(NORVO_GZIP gzip REQUIRED)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/norvo-checker.1.in ${PROJECT_BINARY_DIR}/norvo-checker.1 @ONLY)
   set(man_page ${PROJECT_BINARY_DIR}/norvo-checker.1.gz)
   add_custom_command(OUTPUT ${man_page}
-    COMMAND ${NORVO_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/norvo-checker.1 > ${man_page}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/norvo-checker.1 VERBATIM)
+    COMMAND ${NORVO_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/norvo-checker.1 > ${man_page}
+    DEPENDS ${PROJECT_BINARY_DIR}/norvo-checker.1 VERBATIM)
   add_custom_target(norvo_man_pages ALL DEPENDS ${man_page})
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 else()
