@@ -14,6 +14,34 @@ std::uint32_t majorMinor(renderer::PackedVersion version) {
     return static_cast<std::uint32_t>(renderer::versionMajor(version)) * 256u + renderer::versionMinor(version);
 }
 
+std::string glText(const renderer::gl::GLRenderer& renderer, GLenum name) {
+    const GLubyte* text = renderer.gl().GetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::uint32_t countWords(const std::string& text) {
+    std::uint32_t count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool space = c == ' ';
+        count += !space && !inWord ? 1u : 0u;
+        inWord = !space;
+    }
+    return count;
+}
+
+// Read again from the driver: the caps keep the renderer text only behind a
+// prefix and the version only as numbers, and the extension table joins the
+// window system's list to the OpenGL one.
+void readDetails(const renderer::gl::GLRenderer& renderer, RendererDetails& details) {
+    details = RendererDetails{};
+    details.mInitialized = true;
+    details.mVendor = glText(renderer, GL_VENDOR);
+    details.mRenderer = glText(renderer, GL_RENDERER);
+    details.mVersion = glText(renderer, GL_VERSION);
+    details.mExtensionCount = countWords(glText(renderer, GL_EXTENSIONS));
+}
+
 } // namespace
 
 void setRendererFallbacks(CapabilityReport& report) {
@@ -30,6 +58,11 @@ void probeCapabilities(CapabilityReport& report) {
 }
 
 void probeCapabilities(CapabilityReport& report, os::Windowing& windowing, os::GLDriver& driver) {
+    probeCapabilities(report, nullptr, windowing, driver);
+}
+
+void probeCapabilities(CapabilityReport& report, RendererDetails* details, os::Windowing& windowing,
+                       os::GLDriver& driver) {
     renderer::RenderThreadInfo threadInfo;
     threadInfo.mReserved = 0;
     threadInfo.mRenderThreadId = windowing.currentThreadId();
@@ -58,9 +91,16 @@ void probeCapabilities(CapabilityReport& report, os::Windowing& windowing, os::G
         report.hasOpenGl14 = major > 1 || (major == 1 && minor > 3);
         report.shadingLanguageVersion = majorMinor(caps.mShadingLanguageVersion);
         report.rendererVersion = majorMinor(caps.mVersion);
+        if (details != nullptr) {
+            readDetails(static_cast<const renderer::gl::GLRenderer&>(*renderer::Renderer::getInstance()), *details);
+        }
     } catch (const ::core::Exception& exception) {
         logging::engineLog().error(exception, "Unable to initialize renderer");
         setRendererFallbacks(report);
+        if (details != nullptr) {
+            *details = RendererDetails{};
+            details->mFallbackReason = exception.getDescription();
+        }
     }
     renderer::Renderer::deleteSingleton();
 }

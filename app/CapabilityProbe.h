@@ -2,6 +2,7 @@
 // Fills the six renderer fields of a report by creating the OpenGL renderer once.
 
 #include "app/CapabilityReport.h"
+#include "app/RendererDetails.h"
 
 namespace norvo::os {
 class Windowing;
@@ -18,6 +19,9 @@ namespace norvo::app {
 void probeCapabilities(CapabilityReport& report);
 // The same on the given operating-system layer.
 void probeCapabilities(CapabilityReport& report, os::Windowing& windowing, os::GLDriver& driver);
+// The same, also filling details when it is given.
+void probeCapabilities(CapabilityReport& report, RendererDetails* details, os::Windowing& windowing,
+                       os::GLDriver& driver);
 
 // The values a report carries when the renderer could not be initialised.
 void setRendererFallbacks(CapabilityReport& report);

@@ -6,14 +6,19 @@
 
 namespace norvo::app {
 
+CheckerRun collectCheck(const CheckerServices& services) {
+    CheckerRun run;
+    copyPlatformFacts(services.mPlatform, run.mReport);
+    services.mProbe(run.mReport, run.mRenderer);
+    run.mApplicationId = applicationIdFromPath(services.mSystem.executablePath());
+    run.mUrl = buildReportUrl(run.mReport, run.mApplicationId, services.mBaseUrl);
+    return run;
+}
+
 std::string runChecker(const CheckerServices& services) {
-    CapabilityReport report;
-    copyPlatformFacts(services.mPlatform, report);
-    services.mProbe(report);
-    const std::string applicationId = applicationIdFromPath(services.mSystem.executablePath());
-    const std::string url = buildReportUrl(report, applicationId, services.mBaseUrl);
-    services.mShell.openUrl(url);
-    return url;
+    const CheckerRun run = collectCheck(services);
+    services.mShell.openUrl(run.mUrl);
+    return run.mUrl;
 }
 
 } // namespace norvo::app

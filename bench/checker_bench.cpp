@@ -1,5 +1,6 @@
 // The whole checker run, from process start to the report URL handed to
-// the opener, against `glxinfo -B` on the same display: both start a
+// the opener, and the whole process from start to exit, against
+// `glxinfo -B` on the same display: both start a
 // process, open the display, create an OpenGL context and report what the
 // driver says. Target: the checker is no slower.
 //
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -127,13 +129,23 @@ bool haveDisplay(benchmark::State& state) {
     return true;
 }
 
-void BM_CheckerRun(benchmark::State& state) {
+// The checker built beside the benchmarks, or empty (the run skipped) when
+// it or a display is missing.
+fs::path checkerToRun(benchmark::State& state) {
     const fs::path checker = benchDirectory() / ".." / "app" / "norvo-checker";
     if (!haveDisplay(state)) {
-        return;
+        return {};
     }
     if (!fs::exists(checker)) {
         state.SkipWithError("norvo-checker not built next to the benchmarks");
+        return {};
+    }
+    return checker;
+}
+
+void BM_CheckerRun(benchmark::State& state) {
+    const fs::path checker = checkerToRun(state);
+    if (checker.empty()) {
         return;
     }
     const RecordingBrowser& browser = recordingBrowser();
@@ -175,6 +187,59 @@ void BM_GlxinfoBrief(benchmark::State& state) {
 }
 BENCHMARK(BM_GlxinfoBrief)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(25)
     ->ReportAggregatesOnly(true);
+
+// The whole process, start to exit, opener included, against glxinfo -B:
+// 25 pairs run one after the other, the figure is the median of the 25
+// ratios (a pair shares the machine's load of its moment). The opener writes
+// the URL to a file, so the checker waits for a real process, not a pipe.
+void BM_WholeCheckerProcess(benchmark::State& state) {
+    const fs::path checker = checkerToRun(state);
+    if (checker.empty()) {
+        return;
+    }
+    const fs::path directory = recordingBrowser().directory;
+    const fs::path script = directory / "record-url-file";
+    const fs::path file = directory / "url.txt";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" << file.string() << "\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const std::vector<std::string> environment = {"BROWSER=" + script.string()};
+    constexpr int kPairs = 25;
+    for (auto _ : state) {
+        std::vector<double> ratios;
+        std::vector<double> checkerTimes;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            std::error_code error;
+            fs::remove(file, error);
+            Clock::time_point begin = Clock::now();
+            pid_t child = start({checker.string()}, environment);
+            const bool checkerClean = child != 0 && exitedCleanly(child);
+            const double checkerTime = std::chrono::duration<double>(Clock::now() - begin).count();
+            std::string url;
+            std::getline(std::ifstream(file), url);
+            if (!checkerClean || url.find("&gRendererVersion=") == std::string::npos ||
+                url.find("&gRendererVersion=0&") != std::string::npos) {
+                state.SkipWithError("the checker did not report a working renderer");
+                return;
+            }
+            begin = Clock::now();
+            child = start({"glxinfo", "-B"}, {});
+            if (child == 0 || !exitedCleanly(child)) {
+                state.SkipWithError("glxinfo -B did not run");
+                return;
+            }
+            const double glxinfoTime = std::chrono::duration<double>(Clock::now() - begin).count();
+            ratios.push_back(checkerTime / glxinfoTime);
+            checkerTimes.push_back(checkerTime);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::sort(checkerTimes.begin(), checkerTimes.end());
+        state.SetIterationTime(checkerTimes[kPairs / 2]);
+        state.counters["median_ratio"] = ratios[kPairs / 2];
+        // The goal: the whole process at most 0.9 of glxinfo -B.
+        state.counters["target"] = 0.9;
+    }
+}
+BENCHMARK(BM_WholeCheckerProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

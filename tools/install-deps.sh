@@ -15,6 +15,8 @@ packages=(
   libglu1-mesa libglu1-mesa-dev
   # a display for the GL and checker tests
   xvfb xauth x11-utils
+  # reads the checker's --json output in its integration checks
+  jq
   # Windows cross build and its tests
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64
   # libFuzzer and the sanitizer runtimes for clang
@@ -23,6 +25,8 @@ packages=(
   pciutils hwdata
   # a digit-grouping locale (de_DE.UTF-8, generated below) for the report URL tests
   locales
+  # the Debian package: its library dependencies (dpkg-shlibdeps), its manual page checked
+  dpkg-dev man-db
 )
 
 log() { printf 'install-deps: %s\n' "$*"; }

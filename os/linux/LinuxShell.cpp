@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,9 @@ Outcome runOpener(const std::string& program, const std::string& url, std::chron
         return Outcome::Failed;
     }
     const auto deadline = std::chrono::steady_clock::now() + verdictTime;
+    // An opener usually ends within a few milliseconds; polling at 1 ms at
+    // first, then slower, keeps that from costing the checker a whole 10 ms.
+    std::chrono::milliseconds pause(1);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t done = waitpid(child, &status, WNOHANG);
@@ -69,7 +73,8 @@ Outcome runOpener(const std::string& program, const std::string& url, std::chron
         if (done < 0 && errno != EINTR) {
             return Outcome::Undecided; // the child is not ours to wait for
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     // Still running: it may be a browser showing the page, or an opener that
     // hangs. Nobody knows the URL arrived.

@@ -92,6 +92,49 @@ grep -q '^E|forged line' "$work/stderr" && fail "a line feed in NORVO_REPORT_URL
 grep -qF "NORVO_REPORT_URL 'http://x\nE|forged line' is not http(s)" "$work/stderr" \
   || fail "the invalid base URL was not logged escaped"
 
+# 5. --json: one JSON object on standard output that agrees with the URL it
+# carries; nothing is opened, and the OS name line stays off standard output.
+rm -f "$work/opened"
+BROWSER="$work/recorder" NORVO_REPORT_URL=http://localhost:8080 \
+  with_display "$work/setup_4711_x" --json > "$work/json" 2> "$work/stderr"
+expect_equal "exit status of --json" 0 "$?"
+check_json_report "--json" "$work/json"
+check_machine_facts "$json_url"
+check_renderer_fields "$json_url"
+[ -f "$work/opened" ] && fail "--json opened the URL"
+
+# 6. --print: the facts, then the URL alone on the last line; --no-open
+# prints the OS name line and the URL as a run without options would show them.
+BROWSER="$work/recorder" NORVO_REPORT_URL=http://localhost:8080 \
+  with_display "$work/setup_4711_x" --print > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status of --print" 0 "$?"
+printed=$(tail -n 1 "$work/stdout")
+check_keys "$printed"
+check_machine_facts "$printed"
+grep -q '^OpenGL renderer  *.*  (OpenGL)$' "$work/stdout" || fail "--print shows no OpenGL renderer line"
+grep -q '^Processor  .*  (/proc/cpuinfo)$' "$work/stdout" || fail "--print does not say where the processor came from"
+BROWSER="$work/recorder" NORVO_REPORT_URL=http://localhost:8080 \
+  with_display "$work/setup_4711_x" --no-open > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status of --no-open" 0 "$?"
+expect_equal "--no-open output" "$(printf '\n%s' "$os")" "$(sed '$d' "$work/stdout")"
+check_keys "$(tail -n 1 "$work/stdout")"
+[ -f "$work/opened" ] && fail "--print or --no-open opened the URL"
+
+# 7. Usage: --help and --version on standard output with 0; an unknown option
+# on standard error with 2 and nothing probed or opened.
+with_display "$checker" --help > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status of --help" 0 "$?"
+grep -q '^Usage: norvo-checker ' "$work/stdout" || fail "--help shows no usage"
+"$checker" --version > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status of --version" 0 "$?"
+grep -qx 'norvo-checker [0-9.]*' "$work/stdout" || fail "--version: '$(cat "$work/stdout")'"
+BROWSER="$work/recorder" "$checker" --bogus > "$work/stdout" 2> "$work/stderr"
+expect_equal "exit status of an unknown option" 2 "$?"
+expect_equal "standard output of an unknown option" "" "$(cat "$work/stdout")"
+grep -qx "norvo-checker: unknown option '--bogus'" "$work/stderr" || fail "no usage error for --bogus"
+grep -q '^Usage: norvo-checker ' "$work/stderr" || fail "no usage after the error"
+[ -f "$work/opened" ] && fail "an unknown option opened the URL"
+
 if [ "$failures" -ne 0 ]; then
   echo "--- stdout"; cat "$work/stdout"; echo "--- stderr"; head -c 4000 "$work/stderr"
   exit 1

@@ -87,10 +87,37 @@ case "$os" in
   "Microsoft "*"(build "[0-9]*")"*) ;;
   *) fail "osVersion '$os' is not a Windows name" ;;
 esac
-tr -d '\r' < "$work/stdout" | grep -qxF "$os" || fail "the Windows name is not on standard output"
+# Without options nothing but the Windows name reaches standard output.
+expect_equal "standard output without options" "$(printf '\n%s' "$os")" "$(tr -d '\r' < "$work/stdout")"
 grep -qF "|E|Unable to load" "$work/stderr" && fail "all libraries: a library was reported missing"
 full_url=$url
 [ "$failures" -eq 0 ] || show_output "all libraries"
+
+# --json: through the caller's standard output (a GUI program has no console
+# of its own), one JSON object that agrees with the URL it carries; nothing is
+# opened. Then an unknown option: usage on standard error, status 2.
+before=$failures
+rm -f "$work/opened"
+WINEDEBUG="-all,+debugstr" WINEDLLOVERRIDES="$overrides" NORVO_REPORT_URL=http://localhost:8080 \
+  with_display "$@" "$work/setup_4711_x.exe" --json > "$work/json.crlf" 2> "$work/stderr"
+expect_equal "--json: exit status" 0 "$?"
+tr -d '\r' < "$work/json.crlf" > "$work/json"
+check_json_report "--json under Wine" "$work/json"
+check_machine_facts "$json_url"
+check_renderer_fields "$json_url"
+expect_equal "--json: osVersion against the run without options" "$os" "$(value osVersion "$json_url")"
+WINEDEBUG=-all NORVO_REPORT_URL=http://localhost:8080 with_display "$@" "$work/setup_4711_x.exe" --print \
+  > "$work/stdout" 2> "$work/stderr"
+expect_equal "--print: exit status" 0 "$?"
+check_keys "$(tr -d '\r' < "$work/stdout" | tail -n 1)"
+tr -d '\r' < "$work/stdout" | grep -q '^Graphics adapter  .*  (Direct3D)$' || fail "--print: no adapter line from Direct3D"
+WINEDEBUG=-all with_display "$@" "$work/setup_4711_x.exe" --bogus > "$work/stdout" 2> "$work/usage"
+expect_equal "--bogus: exit status" 2 "$?"
+expect_equal "--bogus: standard output" "" "$(cat "$work/stdout")"
+tr -d '\r' < "$work/usage" | grep -qx "norvo-checker: unknown option '--bogus'" || fail "--bogus: no usage error"
+sleep 2
+[ -f "$work/opened" ] && fail "--json, --print or --bogus opened the URL"
+[ "$failures" -eq "$before" ] || { show_output "--json"; cat "$work/json.crlf"; }
 
 # Without Direct3D 9 nothing identifies the adapter, and only adapters it
 # lists are measured.

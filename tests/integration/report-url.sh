@@ -118,3 +118,47 @@ check_renderer_fields() { # url
   [ "$(value gCardTextureUnits0 "$1")" -gt 1 ] 2>/dev/null ||
     fail "gCardTextureUnits0 $(value gCardTextureUnits0 "$1") is the failed renderer's value"
 }
+
+# The checker's --json output (a file) parses, its numbers are JSON numbers,
+# and every fact agrees with the report URL it carries; the URL is checked
+# like an opened one. Leaves the URL in json_url.
+check_json_report() { # label file
+  json_url=
+  if ! command -v jq >/dev/null 2>&1; then
+    fail "$1: jq is missing (tools/install-deps.sh installs it)"
+    return
+  fi
+  jq -e 'type == "object"' "$2" >/dev/null 2>&1 || { fail "$1: --json output is not one JSON object"; return; }
+  json_url=$(jq -r '.url' "$2")
+  check_keys "$json_url"
+  for pair in cpuSpeed=cpuSpeed systemMemory=sysMem gpuVendorId=gCardVendor0 gpuDeviceId=gCardDeviceId0 \
+              videoMemory=gCardMemory0 textureUnits=gCardTextureUnits0 shadingLanguageVersion=gCardPSVersion0 \
+              rendererVersion=gRendererVersion videoCaps=gCardVideoCaps0 cpuVendorId=cpuVendorId cpuCount=cpuNumber; do
+    expect_equal "$1: .${pair%%=*} is a number" number "$(jq -r ".${pair%%=*} | type" "$2")"
+    expect_equal "$1: .${pair%%=*} against ${pair#*=}" "$(value "${pair#*=}" "$json_url")" "$(jq -r ".${pair%%=*}" "$2")"
+  done
+  expect_equal "$1: driver version" "$(value gCardDriverVersion0 "$json_url")" \
+    "$(jq -r '"\(.driverVersionHigh).\(.driverVersionLow)"' "$2")"
+  for pair in cpuName=cpuName osVersion=osVersion gpuDescription=gCardDescription0 applicationId=applicationId; do
+    case "$(jq -r ".${pair%%=*}" "$2")" in
+      *[\&\#%+]*) ;; # encoded in the URL; the unit tests cover that
+      *) expect_equal "$1: .${pair%%=*} against ${pair#*=}" "$(value "${pair#*=}" "$json_url")" \
+           "$(jq -r ".${pair%%=*}" "$2")" ;;
+    esac
+  done
+  expect_equal "$1: a working renderer has no fallback reason" null "$(jq -r '.fallbackReason' "$2")"
+  # The renderer and the verdict, against glxinfo on the same display.
+  local renderer software
+  if command -v glxinfo >/dev/null 2>&1 && renderer=$(with_display glxinfo -B 2>/dev/null); then
+    renderer=$(printf '%s\n' "$renderer" | sed -n 's/^OpenGL renderer string: //p' | head -n 1)
+    expect_equal "$1: glRenderer" "$renderer" "$(jq -r '.glRenderer' "$2")"
+    case "$renderer" in
+      *llvmpipe*|*softpipe*|*"Software Rasterizer"*) software=true ;;
+      *) software=false ;;
+    esac
+    expect_equal "$1: softwareRenderer" "$software" "$(jq -r '.softwareRenderer' "$2")"
+  else
+    echo "$1: renderer text not checked: no glxinfo or no display"
+  fi
+  [ "$(jq -r '.extensionCount' "$2")" -gt 10 ] 2>/dev/null || fail "$1: extensionCount $(jq -r '.extensionCount' "$2")"
+}

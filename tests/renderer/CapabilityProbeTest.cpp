@@ -99,3 +99,38 @@ TEST(CapabilityProbeTest, UsesTheFixedWindowedSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CapabilityProbeTest, DetailsCarryTheDriversTextsOrWhyTheyAreMissing) {
+    norvo::testing::FakeDevice device;
+    device.gl.mVendor = "Mesa/X.org";
+    device.gl.mRenderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    device.gl.mVersion = "4.5 (Compatibility Profile) Mesa 22.3.6";
+    device.gl.mExtensions = "GL_ARB_multitexture  GL_EXT_texture_compression_s3tc GL_ARB_texture_float ";
+    CapabilityReport report;
+    norvo::app::RendererDetails details;
+    details.mFallbackReason = "stale";
+    probeCapabilities(report, &details, device.windowing, device.driver);
+    EXPECT_TRUE(details.mInitialized);
+    EXPECT_EQ(details.mVendor, "Mesa/X.org");
+    EXPECT_EQ(details.mRenderer, "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(details.mVersion, "4.5 (Compatibility Profile) Mesa 22.3.6");
+    EXPECT_EQ(details.mExtensionCount, 3u) << "a double space is no extra name";
+    EXPECT_EQ(details.mFallbackReason, "");
+
+    norvo::testing::FakeDevice old;
+    old.gl.mVersion = "1.1";
+    old.gl.mExtensions = "GL_EXT_texture_compression_s3tc";
+    norvo::testing::LogCapture log;
+    probeCapabilities(report, &details, old.windowing, old.driver);
+    EXPECT_FALSE(details.mInitialized);
+    EXPECT_EQ(details.mVendor, "");
+    EXPECT_EQ(details.mRenderer, "");
+    EXPECT_EQ(details.mExtensionCount, 0u);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(details.mFallbackReason, log.lines().back().exception) << "the logged exception, whole";
+    EXPECT_NE(details.mFallbackReason.find("GL_ARB_multitexture"), std::string::npos) << details.mFallbackReason;
+}
+
+} // namespace
