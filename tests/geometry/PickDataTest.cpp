@@ -25,7 +25,7 @@ using geometry::VertexAttribute;
 const char* const kInvalidWarning =
     "Invalid pick mesh data: POSITION/INDEX attributes do not have the keepHostData flag set!";
 
-struct PickSpec {
+struct PickFields {
     std::uint32_t indexOffset = 9;
     std::uint32_t indexCount = 30;
     std::uint32_t triangleOffset = 3;
@@ -35,7 +35,7 @@ struct PickSpec {
 };
 
 // A "PickData" record of that version around a mesh data record.
-Fields pickRecord(bool swap, FormatVersion format, int version, const PickSpec& pick, const Fields& meshData) {
+Fields pickRecord(bool swap, FormatVersion format, int version, const PickFields& pick, const Fields& meshData) {
     const bool legacy = !(format > core::kFormatVersion1000);
     Fields body(swap);
     if (!legacy && bodyHasSUID(format)) {
@@ -103,7 +103,7 @@ TEST(PickDataTest, RecordsOfEveryVersionReadAndWriteBackStably) {
             SCOPED_TRACE(std::string(c.what) + (swap ? ", swapped" : ""));
             const bool legacy = c.format == core::kFormatVersion1000;
             const Fields input =
-                pickRecord(swap, c.format, c.version, PickSpec{}, meshRecord(swap, c.format, true, pickableMesh(legacy), 0));
+                pickRecord(swap, c.format, c.version, PickFields{}, meshRecord(swap, c.format, true, pickableMesh(legacy), 0));
             ReadResult read = readPick(input, c.format);
             ASSERT_NE(read.pick, nullptr);
             EXPECT_TRUE(read.log.empty());
@@ -118,7 +118,7 @@ TEST(PickDataTest, RecordsOfEveryVersionReadAndWriteBackStably) {
             EXPECT_EQ(pick.getMeshData()->getType().getName(), std::string("TriangleMeshData"));
             EXPECT_TRUE(PickData::isValid(pick.getMeshData()));
 
-            PickSpec expected;
+            PickFields expected;
             expected.rule = static_cast<std::uint8_t>(c.rule);
             const Fields current = pickRecord(swap, core::kFormatVersion1002, 3, expected,
                                               meshRecord(swap, core::kFormatVersion1002, true, pickableMesh(false), 0));
@@ -190,7 +190,7 @@ TEST(PickDataTest, MeshDataAReaderCouldNotTakeIsWrittenAsANullRecord) {
     pick->setFlags(0x105);
     pick->setPRule(7);
     pick->setMeshData(new MeshData());
-    PickSpec expected;
+    PickFields expected;
     expected.indexCount = 0;
     expected.triangleCount = 0;
     const Fields withNull =
@@ -220,7 +220,7 @@ TEST(PickDataTest, MeshDataAReaderCouldNotTakeIsWrittenAsANullRecord) {
 }
 
 TEST(PickDataTest, AStreamWithPlainMeshDataIsRefused) {
-    const Fields input = pickRecord(false, core::kFormatVersion1002, 3, PickSpec{},
+    const Fields input = pickRecord(false, core::kFormatVersion1002, 3, PickFields{},
                                     meshRecord(false, core::kFormatVersion1002, false, pickableMesh(false), 0));
     try {
         readPick(input, core::kFormatVersion1002);
@@ -238,15 +238,15 @@ TEST(PickDataTest, TheRuleFitsTheByteItIsStoredIn) {
     EXPECT_THROW(pick.setPRule(256), ::core::IllegalArgumentException);
     EXPECT_THROW(pick.setPRule(-1), ::core::IllegalArgumentException);
     EXPECT_EQ(pick.getPRule(), 255);
-    PickSpec spec;
-    spec.indexOffset = 0;
-    spec.indexCount = 0;
-    spec.triangleOffset = 0;
-    spec.triangleCount = 0;
-    spec.flags = 3;
-    spec.rule = 255;
+    PickFields fields;
+    fields.indexOffset = 0;
+    fields.indexCount = 0;
+    fields.triangleOffset = 0;
+    fields.triangleCount = 0;
+    fields.flags = 3;
+    fields.rule = 255;
     const Fields expected =
-        pickRecord(false, core::kFormatVersion1002, 3, spec, nullRecord(false, core::kFormatVersion1002));
+        pickRecord(false, core::kFormatVersion1002, 3, fields, nullRecord(false, core::kFormatVersion1002));
     EXPECT_EQ(written(pick, false), expected.bytes().vec());
     ReadResult back = readPick(expected, core::kFormatVersion1002);
     ASSERT_NE(back.pick, nullptr);

@@ -48,20 +48,8 @@ SmartPtr<FX> light(std::int32_t kind, std::array<float, 4> axis, std::array<floa
     return fx;
 }
 
-class LightingGLTest : public norvo::testing::RealRendererTest {
+class LightingGLTest : public norvo::testing::FramebufferRendererTest {
 protected:
-    void SetUp() override {
-        RealRendererTest::SetUp();
-        if (renderer == nullptr) {
-            return;
-        }
-        if (!renderer->getExtensions().isSupported(norvo::renderer::gl::kFeatureFramebufferObject)) {
-            GTEST_SKIP() << "the driver offers no frame-buffer objects";
-        }
-        gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-
-    const GLDispatch& gl() const { return renderer->gl(); }
     GLLightingManager& lights() const { return *renderer->getLightingManager(); }
 
     void send(FX& fx) const {

@@ -40,20 +40,8 @@ using norvo::texture::Texture;
 using namespace norvo::texture; // BF_*
 using Rgba = std::array<int, 4>;
 
-class OffscreenRenderingGLTest : public norvo::testing::RealRendererTest {
+class OffscreenRenderingGLTest : public norvo::testing::FramebufferRendererTest {
 protected:
-    void SetUp() override {
-        RealRendererTest::SetUp();
-        if (renderer == nullptr) {
-            return;
-        }
-        if (!renderer->getExtensions().isSupported(norvo::renderer::gl::kFeatureFramebufferObject)) {
-            GTEST_SKIP() << "the driver offers no frame-buffer objects";
-        }
-        gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-
-    const GLDispatch& gl() const { return renderer->gl(); }
 
     SmartPtr<GLFrameBuffer> frameBuffer(std::uint32_t width, std::uint32_t height) const {
         SmartPtr<FrameBuffer> buffer = renderer->createFrameBuffer(width, height);

@@ -4,6 +4,7 @@
 // singleton created in SetUp and shut down in TearDown.
 
 #include "core/Exception.h"
+#include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,24 @@ protected:
     }
 
     renderer::gl::GLRenderer* renderer = nullptr;
+};
+
+// A real renderer that renders into frame-buffer objects and reads pixels
+// back tightly packed; skipped where the driver has no frame-buffer objects.
+class FramebufferRendererTest : public RealRendererTest {
+protected:
+    void SetUp() override {
+        RealRendererTest::SetUp();
+        if (renderer == nullptr) {
+            return;
+        }
+        if (!renderer->getExtensions().isSupported(renderer::gl::kFeatureFramebufferObject)) {
+            GTEST_SKIP() << "the driver offers no frame-buffer objects";
+        }
+        gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+
+    const renderer::gl::GLDispatch& gl() const { return renderer->gl(); }
 };
 
 } // namespace norvo::testing

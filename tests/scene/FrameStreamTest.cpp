@@ -52,17 +52,17 @@ bool isLegacy(const VersionCase& c) {
 
 // A frame (id 0) with a cull property (id 1) and a directional light (id 2)
 // whose record names the frame as its target: what this engine writes.
-Fields litFrame(bool swap, FormatVersion format, int version, const FrameSpec& spec) {
-    return frameRecord(swap, format, version, spec, {fxRecord(swap, format, 2, {oref(swap, 0)}, 2)}, 0);
+Fields litFrame(bool swap, FormatVersion format, int version, const FrameFields& fields) {
+    return frameRecord(swap, format, version, fields, {fxRecord(swap, format, 2, {oref(swap, 0)}, 2)}, 0);
 }
 
 TEST(FrameStreamTest, FramesOfEveryVersionReadAndWriteBackStably) {
     for (bool swap : {false, true}) {
         for (const VersionCase& c : kFrameCases) {
             SCOPED_TRACE(std::string(c.what) + (swap ? ", swapped" : ""));
-            FrameSpec spec;
-            spec.cullId = 1;
-            const Fields input = litFrame(swap, c.format, c.version, spec);
+            FrameFields fields;
+            fields.cullId = 1;
+            const Fields input = litFrame(swap, c.format, c.version, fields);
 
             ::core::SmartPtr<core::Object> object = readTop(input, c.format);
             auto* frame = dynamic_cast<Frame*>(object.get());
@@ -105,7 +105,7 @@ TEST(FrameStreamTest, FramesOfEveryVersionReadAndWriteBackStably) {
             EXPECT_EQ(light->getFrameKind(), Frame::KIND_EFFECT);
             EXPECT_TRUE(light->isTarget(*frame));
 
-            FrameSpec current = spec;
+            FrameFields current = fields;
             current.visible = frame->getMaxVisibleDistance();
             current.update = frame->getMaxUpdateDistance();
             current.pickRule = static_cast<std::uint8_t>(frame->getPickData().getPRule());
@@ -132,19 +132,19 @@ TEST(FrameStreamTest, NodesOfEveryVersionAttachTheirChildrenInOrder) {
         for (const VersionCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (swap ? ", swapped" : ""));
             auto tree = [swap](FormatVersion format, int version, float distance, std::uint8_t rule) {
-                FrameSpec root;
+                FrameFields root;
                 root.type = "Node";
                 root.name = "root";
                 root.isNode = 1;
                 root.visible = distance;
                 root.update = distance;
                 root.pickRule = rule;
-                FrameSpec leaf;
+                FrameFields leaf;
                 leaf.pickRule = rule;
                 leaf.name = "leaf";
                 leaf.visible = distance;
                 leaf.update = distance;
-                FrameSpec inner = root;
+                FrameFields inner = root;
                 inner.name = "inner";
                 const int frameVersion = version == 1 ? 1 : 3;
                 return nodeRecord(swap, format, version, root,
@@ -210,21 +210,21 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 TEST(FrameStreamTest, AChildThatIsItsOwnAncestorIsRefusedWithoutALeak) {
     const FormatVersion format = core::kFormatVersion1002;
-    FrameSpec spec;
-    spec.type = "Node";
-    spec.isNode = 1;
+    FrameFields fields;
+    fields.type = "Node";
+    fields.isNode = 1;
     struct Case {
         const char* what;
         Fields input;
     };
     for (bool swap : {false, true}) {
         const Case cases[] = {
-            {"the node itself", nodeRecord(swap, format, 2, spec, {oref(swap, 0)}, 0)},
+            {"the node itself", nodeRecord(swap, format, 2, fields, {oref(swap, 0)}, 0)},
             {"its parent, through a grandchild",
-             nodeRecord(swap, format, 2, spec, {nodeRecord(swap, format, 2, spec, {oref(swap, 0)}, 1)}, 0)},
+             nodeRecord(swap, format, 2, fields, {nodeRecord(swap, format, 2, fields, {oref(swap, 0)}, 1)}, 0)},
             {"its grandparent, two levels down",
-             nodeRecord(swap, format, 2, spec,
-                        {nodeRecord(swap, format, 2, spec, {nodeRecord(swap, format, 2, spec, {oref(swap, 0)}, 2)}, 1)},
+             nodeRecord(swap, format, 2, fields,
+                        {nodeRecord(swap, format, 2, fields, {nodeRecord(swap, format, 2, fields, {oref(swap, 0)}, 2)}, 1)},
                         0)},
         };
         for (const Case& c : cases) {
@@ -242,13 +242,13 @@ TEST(FrameStreamTest, AReferenceInPlaceOfTheOwnPropertiesIsCopiedIntoTheFramesOw
     // The first child's set carries an id; the second child's record names
     // it instead of carrying a set of its own.
     const FormatVersion format = core::kFormatVersion1002;
-    FrameSpec root;
+    FrameFields root;
     root.type = "Node";
     root.isNode = 1;
-    FrameSpec first;
+    FrameFields first;
     first.cullId = 3;
     first.propertySetId = 2;
-    FrameSpec second;
+    FrameFields second;
     second.propertySetId = 2;
     second.propertiesAsReference = true;
     const Fields input = nodeRecord(
@@ -271,10 +271,10 @@ TEST(FrameStreamTest, AnEffectInAnEffectsOwnListIsDropped) {
     // An FX record whose own effect list names the FX itself would hold
     // itself alive: effects keep no effects.
     const FormatVersion format = core::kFormatVersion1002;
-    FrameSpec spec;
-    spec.type = "FX";
+    FrameFields fields;
+    fields.type = "FX";
     Fields body(false);
-    body.suid(2).add(frameBody(false, format, 3, spec, {oref(false, 0)}, true));
+    body.suid(2).add(frameBody(false, format, 3, fields, {oref(false, 0)}, true));
     body.raw32(2).i32(0).i32(0);
     ::core::SmartPtr<core::Object> object = readTop(record(false, format, "FX", 2, body, 0), format);
     auto* light = dynamic_cast<FX*>(object.get());

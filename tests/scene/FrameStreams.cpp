@@ -62,7 +62,7 @@ Fields cullRecord(bool swap, FormatVersion format, std::uint32_t id) {
     return record(swap, format, "CullProperty", 2, body, id);
 }
 
-Fields frameBody(bool swap, FormatVersion format, int version, const FrameSpec& spec,
+Fields frameBody(bool swap, FormatVersion format, int version, const FrameFields& fields,
                  const std::vector<Fields>& effects, bool withSUID) {
     const bool legacy = isLegacyFormat(format) || version == 1;
     Fields body(swap);
@@ -70,53 +70,53 @@ Fields frameBody(bool swap, FormatVersion format, int version, const FrameSpec& 
         body.suid(static_cast<std::uint32_t>(version));
     }
     if (legacy) {
-        body.objectPart(spec.type, true).str(spec.name).i32(0);
+        body.objectPart(fields.type, true).str(fields.name).i32(0);
     } else {
         // HandledObject, NamedObject, Object, then the extra data and no handlers.
-        body.suid(3).suid(2).objectPart(spec.type, false).str(spec.name);
+        body.suid(3).suid(2).objectPart(fields.type, false).str(fields.name);
         body.add(extraDataPart(swap, format, false, 0)).i32(0);
     }
-    body.byte(spec.isNode).byte(spec.inactive);
-    for (float value : spec.local) {
+    body.byte(fields.isNode).byte(fields.inactive);
+    for (float value : fields.local) {
         addFloat(body, value);
     }
-    for (float value : spec.current) {
+    for (float value : fields.current) {
         addFloat(body, value);
     }
-    for (float value : spec.model) {
+    for (float value : fields.model) {
         addFloat(body, value);
     }
-    body.byte(spec.custom);
-    body.add(spec.propertiesAsReference
-                 ? oref(swap, static_cast<std::uint32_t>(spec.propertySetId))
-                 : propertySetRecord(swap, format, spec.cullId, spec.propertySetId));
-    body.add(pickDataRecord(swap, format, spec.pickRule));
+    body.byte(fields.custom);
+    body.add(fields.propertiesAsReference
+                 ? oref(swap, static_cast<std::uint32_t>(fields.propertySetId))
+                 : propertySetRecord(swap, format, fields.cullId, fields.propertySetId));
+    body.add(pickDataRecord(swap, format, fields.pickRule));
     body.i32(static_cast<std::uint32_t>(effects.size()));
     for (const Fields& effect : effects) {
         body.add(effect);
     }
     if (!legacy && version >= 3) {
-        addFloat(body, spec.visible);
-        addFloat(body, spec.update);
+        addFloat(body, fields.visible);
+        addFloat(body, fields.update);
     }
     return body;
 }
 
-Fields frameRecord(bool swap, FormatVersion format, int version, const FrameSpec& spec,
+Fields frameRecord(bool swap, FormatVersion format, int version, const FrameFields& fields,
                    const std::vector<Fields>& effects, std::uint32_t id) {
     const bool withSUID = !isLegacyFormat(format) && bodyHasSUID(format);
-    return record(swap, format, spec.type, static_cast<std::uint32_t>(version),
-                  frameBody(swap, format, version, spec, effects, withSUID), id);
+    return record(swap, format, fields.type, static_cast<std::uint32_t>(version),
+                  frameBody(swap, format, version, fields, effects, withSUID), id);
 }
 
-Fields nodeRecord(bool swap, FormatVersion format, int version, const FrameSpec& spec,
+Fields nodeRecord(bool swap, FormatVersion format, int version, const FrameFields& fields,
                   const std::vector<Fields>& children, std::uint32_t id) {
     const bool legacy = isLegacyFormat(format) || version == 1;
     Fields body(swap);
     if (!isLegacyFormat(format) && bodyHasSUID(format)) {
         body.suid(static_cast<std::uint32_t>(version));
     }
-    body.add(legacy ? frameBody(swap, format, 1, spec, {}, false) : frameBody(swap, format, 3, spec, {}, true));
+    body.add(legacy ? frameBody(swap, format, 1, fields, {}, false) : frameBody(swap, format, 3, fields, {}, true));
     body.i32(static_cast<std::uint32_t>(children.size()));
     for (const Fields& child : children) {
         body.add(child);
@@ -127,21 +127,21 @@ Fields nodeRecord(bool swap, FormatVersion format, int version, const FrameSpec&
 Fields fxRecord(bool swap, FormatVersion format, std::uint32_t kind, const std::vector<Fields>& targets,
                 std::uint32_t id) {
     const bool legacy = isLegacyFormat(format);
-    FrameSpec spec;
-    spec.type = "FX";
-    spec.name = "light";
-    spec.inactive = 0;
-    spec.local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1};
-    spec.custom = 0;
-    spec.pickRule = 1;
+    FrameFields fields;
+    fields.type = "FX";
+    fields.name = "light";
+    fields.inactive = 0;
+    fields.local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+    fields.custom = 0;
+    fields.pickRule = 1;
     // What every version reads back, so the written form is one.
-    spec.visible = std::numeric_limits<float>::max();
-    spec.update = std::numeric_limits<float>::max();
+    fields.visible = std::numeric_limits<float>::max();
+    fields.update = std::numeric_limits<float>::max();
     Fields body(swap);
     if (!legacy && bodyHasSUID(format)) {
         body.suid(2);
     }
-    body.add(legacy ? frameBody(swap, format, 1, spec, {}, false) : frameBody(swap, format, 3, spec, {}, true));
+    body.add(legacy ? frameBody(swap, format, 1, fields, {}, false) : frameBody(swap, format, 3, fields, {}, true));
     body.raw32(kind).i32(static_cast<std::uint32_t>(targets.size()));
     for (const Fields& target : targets) {
         body.add(target);

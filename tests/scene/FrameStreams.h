@@ -12,7 +12,7 @@
 
 namespace norvo::test {
 
-struct FrameSpec {
+struct FrameFields {
     std::string_view type = "Frame";
     std::string_view name = "frame";
     std::uint8_t isNode = 0;
@@ -38,13 +38,13 @@ Fields cullRecord(bool swap, core::FormatVersion format, std::uint32_t id);
 // The body of a frame part. version 1 is the legacy layout (always in format
 // 1.0.0.0); withSUID writes the frame's SUID first (a nested frame part, or
 // a top-level body in format 1.0.0.2).
-Fields frameBody(bool swap, core::FormatVersion format, int version, const FrameSpec& spec,
+Fields frameBody(bool swap, core::FormatVersion format, int version, const FrameFields& fields,
                  const std::vector<Fields>& effects, bool withSUID);
 // A "Frame" record of that version.
-Fields frameRecord(bool swap, core::FormatVersion format, int version, const FrameSpec& spec,
+Fields frameRecord(bool swap, core::FormatVersion format, int version, const FrameFields& fields,
                    const std::vector<Fields>& effects, std::uint32_t id);
 // A "Node" record of that version (1: the legacy body) around its children.
-Fields nodeRecord(bool swap, core::FormatVersion format, int version, const FrameSpec& spec,
+Fields nodeRecord(bool swap, core::FormatVersion format, int version, const FrameFields& fields,
                   const std::vector<Fields>& children, std::uint32_t id);
 // An "FX" record (version 2, or 1 in format 1.0.0.0) of that effect kind,
 // with an empty property set and the targets given.
