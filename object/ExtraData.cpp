@@ -47,14 +47,7 @@ std::size_t ExtraData::removeEntries(const ::core::Type* key) {
 }
 
 Object* ExtraData::clone(CloningOptions& options) const {
-    auto* copy = new ExtraData();
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return fillClone(*this, new ExtraData(), options);
 }
 
 void ExtraData::copyTo(Object& copy, CloningOptions& options) const {

@@ -46,4 +46,17 @@ private:
     void readTypeName(stream::Stream& stream);
 };
 
+// The usual body of clone: fills a freshly made copy through the source's
+// copyTo and deletes the copy again if that throws (nothing holds it yet).
+template <typename T>
+T* fillClone(const Object& source, T* copy, CloningOptions& options) {
+    try {
+        source.copyTo(*copy, options);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    return copy;
+}
+
 } // namespace norvo::core

@@ -137,14 +137,7 @@ protected:
     // deleted again if that throws.
     template <typename T, typename... Args>
     core::Object* cloneAs(core::CloningOptions& options, Args&&... args) const {
-        auto* copy = new T(std::forward<Args>(args)...);
-        try {
-            copyTo(*copy, options);
-        } catch (...) {
-            delete copy;
-            throw;
-        }
-        return copy;
+        return core::fillClone(*this, new T(std::forward<Args>(args)...), options);
     }
 
     // Steps of update up to the world bound; true when the dirty flag is to

@@ -64,14 +64,7 @@ bool HandledObject::isObservedBy(const DestructionObserver& observer) const {
 }
 
 core::Object* HandledObject::clone(core::CloningOptions& options) const {
-    auto* copy = new HandledObject(mName);
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return core::fillClone(*this, new HandledObject(mName), options);
 }
 
 void HandledObject::copyTo(core::Object& copy, core::CloningOptions& options) const {

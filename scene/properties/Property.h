@@ -74,14 +74,7 @@ protected:
     // A new T with this name, filled by copyTo; deleted again if that throws.
     template <typename T>
     core::Object* cloneAs(core::CloningOptions& options) const {
-        auto* copy = new T(getName());
-        try {
-            copyTo(*copy, options);
-        } catch (...) {
-            delete copy;
-            throw;
-        }
-        return copy;
+        return core::fillClone(*this, new T(getName()), options);
     }
 
     // Version 2 of every subclass: this class's body, then the fields.

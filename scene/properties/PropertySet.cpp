@@ -65,14 +65,7 @@ void PropertySet::copyFrom(const PropertySet& other, std::uint16_t cloneMask) {
 }
 
 core::Object* PropertySet::clone(core::CloningOptions& options) const {
-    auto* copy = new PropertySet();
-    try {
-        copyTo(*copy, options);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    return copy;
+    return core::fillClone(*this, new PropertySet(), options);
 }
 
 void PropertySet::copyTo(core::Object& copy, core::CloningOptions& options) const {
