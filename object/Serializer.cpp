@@ -37,6 +37,14 @@ private:
     std::int32_t& mDepth;
 };
 
+// The stream's whole size, seen from its position.
+std::int64_t streamSize(const stream::Stream& stream) {
+    const std::int64_t position = stream.tell();
+    const std::int64_t remaining = stream.available();
+    return remaining > std::numeric_limits<std::int64_t>::max() - position ? std::numeric_limits<std::int64_t>::max()
+                                                                           : position + remaining;
+}
+
 } // namespace
 
 Serializer::Serializer(FormatVersion version) : mFormatVersion(version) {}
@@ -213,6 +221,17 @@ void writeObject(Serializer& serializer, const Serializable* object, stream::Str
 
 Serializable* readObject(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
                          stream::Stream& stream) {
+    return serializer.readRecord(expected, existing, stream, false);
+}
+
+Serializable* readObjectRecovering(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
+                                   stream::Stream& stream) {
+    return serializer.readRecord(expected, existing, stream, true);
+}
+
+Serializable* Serializer::readRecord(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
+                                     bool recover) {
+    Serializer& serializer = *this;
     RecordWatch watch(serializer.mRecordObserver, stream);
     RecordInfo& info = watch.info();
     char tag[4];
@@ -222,7 +241,7 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
 
     if (std::memcmp(tag, kObjectTag, 4) == 0) {
         ++serializer.mRecordCount;
-        return serializer.readRecordBody(expected, existing, stream, watch);
+        return serializer.readRecordBody(expected, existing, stream, watch, recover);
     }
 
     if (std::memcmp(tag, kReferenceTag, 4) == 0) {
@@ -258,7 +277,7 @@ Serializable* readObject(Serializer& serializer, const ::core::Type& expected, S
 }
 
 Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializable* existing,
-                                         stream::Stream& stream, RecordWatch& watch) {
+                                         stream::Stream& stream, RecordWatch& watch, bool recover) {
     RecordInfo& info = watch.info();
     std::int32_t id = 0;
     std::int32_t serialUID = 0;
@@ -285,7 +304,38 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
         watch.finish(RecordOutcome::NULL_OBJECT, nullptr, end);
         return nullptr;
     }
+    const RecordHeader header{id, serialUID, hasSerialUID, end};
+    if (!recover) {
+        return readRecordContent(expected, existing, stream, watch, header);
+    }
+    try {
+        return readRecordContent(expected, existing, stream, watch, header);
+    } catch (const ::core::Exception&) {
+        resynchronise(stream, end);
+        throw;
+    }
+}
 
+void Serializer::resynchronise(stream::Stream& stream, std::int64_t end) {
+    const std::int64_t position = stream.tell();
+    if (position > end) {
+        // Failed bodies that ran past their end count against the same
+        // budget as realignments, so recovering cannot multiply the work.
+        if (mBacktracked + (position - end) > streamSize(stream)) {
+            return;
+        }
+        mBacktracked += position - end;
+    }
+    // The end lies inside the stream (checked with the header), so the seek
+    // cannot fail.
+    stream.seek(end, stream::Stream::ORIGIN_START);
+}
+
+Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serializable* existing,
+                                            stream::Stream& stream, RecordWatch& watch,
+                                            const RecordHeader& header) {
+    const std::int32_t id = header.mId;
+    const std::int64_t end = header.mEnd;
     if (mDepth >= mMaxDepth) {
         throw stream::IOException("Object records nested deeper than %d levels. Object stream read aborted",
                                   mMaxDepth);
@@ -308,7 +358,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
     // The name as log lines and messages show it: stream text, escaped.
     const std::string shownName = ::core::escapeControls(typeName);
 
-    if (hasSerialUID && serialUID == 0) {
+    if (header.mHasSerialUID && header.mSerialUID == 0) {
         logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", shownName.c_str());
     }
 
@@ -354,7 +404,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
         if (mFormatVersion > kFormatVersion1001) {
             instance->deserialize(stream, *this);
         } else if (mFormatVersion > kFormatVersion1000) {
-            instance->deserializeVersion(stream, *this, serialUID);
+            instance->deserializeVersion(stream, *this, header.mSerialUID);
         } else {
             instance->deserializeLegacy(stream, *this);
         }
@@ -374,11 +424,7 @@ Serializable* Serializer::readRecordBody(const ::core::Type& expected, Serializa
             // Seeking back lets later fields read these bytes again; bounded
             // by the stream's size so nested records cannot multiply the work.
             mBacktracked += position - end;
-            const std::int64_t remaining = stream.available();
-            const std::int64_t streamSize = remaining > std::numeric_limits<std::int64_t>::max() - position
-                                                ? std::numeric_limits<std::int64_t>::max()
-                                                : position + remaining;
-            if (mBacktracked > streamSize) {
+            if (mBacktracked > streamSize(stream)) {
                 throw stream::IOException(
                     "Stream offset mismatches moved back further than the stream is long (%lld bytes). Object "
                     "stream read aborted",

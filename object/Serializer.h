@@ -92,14 +92,31 @@ public:
 private:
     friend void writeObject(Serializer&, const Serializable*, stream::Stream&, bool);
     friend Serializable* readObject(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
+    friend Serializable* readObjectRecovering(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
 
     // Enters what was read so far into the written-objects map; done on the
     // first write, so a stream that is only read keeps one map per object.
     void mergeReadObjects();
     void enterReadObject(std::int32_t id, Serializable* object);
     void hold(Object* object);
+    // One record; with recover, a record that fails after its header leaves
+    // the stream at its end.
+    Serializable* readRecord(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
+                             bool recover);
     Serializable* readRecordBody(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
-                                 RecordWatch& watch);
+                                 RecordWatch& watch, bool recover);
+    // What an "OCNT" header gave, past the tag.
+    struct RecordHeader {
+        std::int32_t mId = 0;
+        std::int32_t mSerialUID = 0;
+        bool mHasSerialUID = false;
+        std::int64_t mEnd = 0;
+    };
+    Serializable* readRecordContent(const ::core::Type& expected, Serializable* existing, stream::Stream& stream,
+                                    RecordWatch& watch, const RecordHeader& header);
+    // Moves the stream to the end of a record that failed inside, unless
+    // going back would exceed the backtracking budget.
+    void resynchronise(stream::Stream& stream, std::int64_t end);
 
     std::map<const Serializable*, std::int32_t> mWrittenObjects;
     std::map<std::uint32_t, Serializable*> mReadObjects;
@@ -136,6 +153,14 @@ void writeObject(Serializer& serializer, const Serializable* object, stream::Str
 // or none. expected is kAnyType or the kind the caller will treat it as.
 Serializable* readObject(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
                          stream::Stream& stream);
+
+// readObject for a reader that survives a failed record: when a
+// core::Exception leaves the record once its header (tag, id, SerialUID,
+// data length) has been read, the stream is moved to the record's end before
+// the exception goes on, so the fields after the record are read from their
+// own bytes. A header that cannot be read leaves the stream where it failed.
+Serializable* readObjectRecovering(Serializer& serializer, const ::core::Type& expected, Serializable* existing,
+                                   stream::Stream& stream);
 
 // readObject with T's type as the expected one.
 template <typename T>
