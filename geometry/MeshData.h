@@ -5,8 +5,8 @@
 #include "core/SmartPtr.h"
 #include "geometry/AttributeMapping.h"
 #include "geometry/VertexAttribute.h"
+#include "geometry/VertexBuffer.h"
 #include "object/Object.h"
-#include "renderer/VertexBuffer.h"
 
 #include <array>
 #include <cstdint>

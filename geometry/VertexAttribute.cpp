@@ -99,6 +99,7 @@ void VertexAttribute::resizeHostData(std::int32_t length, std::int32_t stride) {
         throw ::core::IllegalArgumentException("Invalid vertex attribute layout (length %d, stride %d)", length,
                                                stride);
     }
+    mHostWatch.expire();
     mHostData.resize(static_cast<std::size_t>(static_cast<std::int64_t>(length) * stride));
 }
 
@@ -120,6 +121,7 @@ void VertexAttribute::setLayout(std::int32_t length, std::int32_t components, st
 
 void VertexAttribute::releaseHostData() {
     mLength = 0;
+    mHostWatch.expire();
     std::vector<std::uint8_t>().swap(mHostData);
 }
 

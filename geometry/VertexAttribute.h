@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace norvo::geometry {
@@ -69,6 +70,10 @@ public:
     std::size_t getHostDataSize() const { return mHostData.size(); }
     // Length 0 and no host data.
     void releaseHostData();
+    // Watches the current host data: the watch expires when that data is
+    // reallocated, released, replaced or dies with this attribute, so a
+    // vertex buffer that draws from it never keeps a dangling pointer.
+    std::weak_ptr<const void> watchHostData() const { return mHostWatch.watch(); }
 
     Usage getUsage() const { return mUsage; }
     void setUsage(Usage usage) { mUsage = usage; }
@@ -108,6 +113,37 @@ public:
     class Deserializer_4 : public VersionDeserializer<4> {};
 
 private:
+    // The liveness token of the host data. A copy holds other bytes and
+    // starts unwatched; a move carries the token along with the bytes.
+    class HostWatch {
+    public:
+        HostWatch() = default;
+        HostWatch(const HostWatch&) noexcept {}
+        HostWatch(HostWatch&& other) noexcept : mToken(std::move(other.mToken)) {}
+        HostWatch& operator=(const HostWatch& other) noexcept {
+            if (this != &other) {
+                expire();
+            }
+            return *this;
+        }
+        HostWatch& operator=(HostWatch&& other) noexcept {
+            if (this != &other) {
+                mToken = std::move(other.mToken);
+            }
+            return *this;
+        }
+        std::weak_ptr<const void> watch() const {
+            if (!mToken) {
+                mToken = std::make_shared<char>(0);
+            }
+            return mToken;
+        }
+        void expire() noexcept { mToken.reset(); }
+
+    private:
+        mutable std::shared_ptr<char> mToken;
+    };
+
     // The record of any version 0 to 4; the attribute changes only once
     // the whole record has been read.
     void readRecord(stream::Stream& stream, std::int32_t version);
@@ -123,6 +159,8 @@ private:
     Usage mUsage = USAGE_STATIC;
     std::uint32_t mStorageMask = STORAGE_HARDWARE;
     std::int32_t mOwnerCount = 0;
+    // Declared after the host data: a move moves the bytes first.
+    HostWatch mHostWatch;
 };
 
 } // namespace norvo::geometry
