@@ -29,6 +29,7 @@ struct E {
 std::string arg(E e) { return enumName(e.value); }
 std::string arg(int v) { return std::to_string(v); }
 std::string arg(unsigned v) { return std::to_string(v); }
+std::string arg(long long v) { return std::to_string(v); }
 std::string arg(unsigned char v) { return v != 0 ? "GL_TRUE" : "GL_FALSE"; }
 std::string arg(double v) {
     char text[32];
@@ -399,17 +400,28 @@ void GLAPIENTRY fakeColor4fv(const GLfloat* v) {
     setState(GL_CURRENT_COLOR, floats(v, 4));
 }
 void GLAPIENTRY fakeTexCoord2f(GLfloat s, GLfloat t) { call("glTexCoord2f", s, t); }
+// An array pointer is an offset while a buffer is bound to GL_ARRAY_BUFFER:
+// logged as "@<offset>" then, else as "ptr" or "null".
+struct ArrayPointer {
+    const void* pointer;
+};
+std::string arg(ArrayPointer p) {
+    if (gl().boundBuffer(GL_ARRAY_BUFFER) != 0) {
+        return "@" + std::to_string(reinterpret_cast<std::uintptr_t>(p.pointer));
+    }
+    return arg(p.pointer);
+}
 void GLAPIENTRY fakeVertexPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
-    call("glVertexPointer", size, E{type}, stride, p);
+    call("glVertexPointer", size, E{type}, stride, ArrayPointer{p});
 }
 void GLAPIENTRY fakeNormalPointer(GLenum type, GLsizei stride, const void* p) {
-    call("glNormalPointer", E{type}, stride, p);
+    call("glNormalPointer", E{type}, stride, ArrayPointer{p});
 }
 void GLAPIENTRY fakeColorPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
-    call("glColorPointer", size, E{type}, stride, p);
+    call("glColorPointer", size, E{type}, stride, ArrayPointer{p});
 }
 void GLAPIENTRY fakeTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* p) {
-    call("glTexCoordPointer", size, E{type}, stride, p);
+    call("glTexCoordPointer", size, E{type}, stride, ArrayPointer{p});
 }
 void GLAPIENTRY fakeEnableClientState(GLenum array) {
     call("glEnableClientState", E{array});
@@ -938,6 +950,109 @@ void GLAPIENTRY fakeDrawBuffers(GLsizei n, const GLenum* buffers) {
     raiseCallError("glDrawBuffers");
 }
 
+// Buffer objects hold real bytes, so what a test uploads can be read back.
+void GLAPIENTRY fakeGenBuffers(GLsizei n, GLuint* names) {
+    call("glGenBuffers", n);
+    FakeGL& fake = gl();
+    for (GLsizei i = 0; i < n; ++i) {
+        names[i] = fake.mNoBufferNames ? 0 : fake.mNextBuffer++;
+        if (names[i] != 0) {
+            fake.mBuffers[names[i]];
+        }
+    }
+}
+void GLAPIENTRY fakeDeleteBuffers(GLsizei n, const GLuint* names) {
+    std::string line = "glDeleteBuffers(" + std::to_string(n);
+    FakeGL& fake = gl();
+    for (GLsizei i = 0; i < n; ++i) {
+        line += ", " + std::to_string(names[i]);
+        fake.mBuffers.erase(names[i]);
+        for (auto& [target, bound] : fake.mBoundBuffers) {
+            if (bound == names[i]) {
+                bound = 0;
+            }
+        }
+    }
+    fake.record(line + ")");
+}
+void GLAPIENTRY fakeBindBuffer(GLenum target, GLuint name) {
+    call("glBindBuffer", E{target}, name);
+    FakeGL& fake = gl();
+    if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
+        fake.raiseError(GL_INVALID_ENUM);
+        return;
+    }
+    if (name != 0 && fake.mBuffers.count(name) == 0) {
+        fake.raiseError(GL_INVALID_OPERATION);
+        return;
+    }
+    fake.mBoundBuffers[target] = name;
+}
+std::vector<std::uint8_t>* boundBytes(GLenum target) {
+    FakeGL& fake = gl();
+    const auto it = fake.mBuffers.find(fake.boundBuffer(target));
+    if (it == fake.mBuffers.end()) {
+        fake.raiseError(GL_INVALID_OPERATION);
+        return nullptr;
+    }
+    return &it->second;
+}
+void GLAPIENTRY fakeBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    call("glBufferData", E{target}, static_cast<long long>(size), data, E{usage});
+    FakeGL& fake = gl();
+    std::vector<std::uint8_t>* bytes = boundBytes(target);
+    if (bytes == nullptr) {
+        return;
+    }
+    if (size < 0) {
+        fake.raiseError(GL_INVALID_VALUE);
+        return;
+    }
+    if (static_cast<std::uint64_t>(size) > fake.mBufferMemory) {
+        fake.raiseError(GL_OUT_OF_MEMORY);
+        return;
+    }
+    bytes->assign(static_cast<std::size_t>(size), 0);
+    if (data != nullptr && size > 0) {
+        std::memcpy(bytes->data(), data, static_cast<std::size_t>(size));
+    }
+}
+void GLAPIENTRY fakeBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    call("glBufferSubData", E{target}, static_cast<long long>(offset), static_cast<long long>(size), data);
+    FakeGL& fake = gl();
+    std::vector<std::uint8_t>* bytes = boundBytes(target);
+    if (bytes == nullptr) {
+        return;
+    }
+    if (offset < 0 || size < 0 || static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) > bytes->size()) {
+        fake.raiseError(GL_INVALID_VALUE);
+        return;
+    }
+    if (size > 0 && data == nullptr) {
+        // A driver would read client memory at address 0 and crash.
+        std::fputs("FakeGL: glBufferSubData from null client memory\n", stderr);
+        std::abort();
+    }
+    if (size > 0) {
+        std::memcpy(bytes->data() + offset, data, static_cast<std::size_t>(size));
+    }
+}
+void GLAPIENTRY fakeGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data) {
+    call("glGetBufferSubData", E{target}, static_cast<long long>(offset), static_cast<long long>(size));
+    FakeGL& fake = gl();
+    std::vector<std::uint8_t>* bytes = boundBytes(target);
+    if (bytes == nullptr) {
+        return;
+    }
+    if (offset < 0 || size < 0 || static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) > bytes->size()) {
+        fake.raiseError(GL_INVALID_VALUE);
+        return;
+    }
+    if (size > 0) {
+        std::memcpy(data, bytes->data() + offset, static_cast<std::size_t>(size));
+    }
+}
+
 // Handed out for entry points the fake does not implement yet: a call means
 // a test now needs one, so it stops loudly.
 [[noreturn]] void GLAPIENTRY fakeUnimplemented() {
@@ -986,6 +1101,18 @@ const NamedEntry kImplementedExtensionEntries[] = {
     {"glFramebufferTexture1DEXT", address(&fakeFramebufferTexture1DEXT)},
     {"glFramebufferTexture2DEXT", address(&fakeFramebufferTexture2DEXT)},
     {"glCheckFramebufferStatusEXT", address(&fakeCheckFramebufferStatusEXT)},
+    {"glGenBuffers", address(&fakeGenBuffers)},
+    {"glGenBuffersARB", address(&fakeGenBuffers)},
+    {"glDeleteBuffers", address(&fakeDeleteBuffers)},
+    {"glDeleteBuffersARB", address(&fakeDeleteBuffers)},
+    {"glBindBuffer", address(&fakeBindBuffer)},
+    {"glBindBufferARB", address(&fakeBindBuffer)},
+    {"glBufferData", address(&fakeBufferData)},
+    {"glBufferDataARB", address(&fakeBufferData)},
+    {"glBufferSubData", address(&fakeBufferSubData)},
+    {"glBufferSubDataARB", address(&fakeBufferSubData)},
+    {"glGetBufferSubData", address(&fakeGetBufferSubData)},
+    {"glGetBufferSubDataARB", address(&fakeGetBufferSubData)},
 };
 
 const std::set<std::string>& offeredExtensionNames() {
@@ -1032,7 +1159,9 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_SEPARATE_SPECULAR_COLOR), NORVO_FAKE_ENUM(GL_LIGHT_MODEL_LOCAL_VIEWER),
         NORVO_FAKE_ENUM(GL_LIGHT_MODEL_AMBIENT), NORVO_FAKE_ENUM(GL_SPOT_CUTOFF),
         NORVO_FAKE_ENUM(GL_VERTEX_ARRAY), NORVO_FAKE_ENUM(GL_NORMAL_ARRAY), NORVO_FAKE_ENUM(GL_COLOR_ARRAY),
-        NORVO_FAKE_ENUM(GL_TEXTURE_COORD_ARRAY), NORVO_FAKE_ENUM(GL_SRC_ALPHA),
+        NORVO_FAKE_ENUM(GL_TEXTURE_COORD_ARRAY), NORVO_FAKE_ENUM(GL_ARRAY_BUFFER),
+        NORVO_FAKE_ENUM(GL_ELEMENT_ARRAY_BUFFER), NORVO_FAKE_ENUM(GL_STATIC_DRAW), NORVO_FAKE_ENUM(GL_DYNAMIC_DRAW),
+        NORVO_FAKE_ENUM(GL_SHORT), NORVO_FAKE_ENUM(GL_INT), NORVO_FAKE_ENUM(GL_SRC_ALPHA),
         NORVO_FAKE_ENUM(GL_ONE_MINUS_SRC_ALPHA), NORVO_FAKE_ENUM(GL_DEPTH_FUNC), NORVO_FAKE_ENUM(GL_DEPTH_WRITEMASK),
         NORVO_FAKE_ENUM(GL_COLOR_WRITEMASK), NORVO_FAKE_ENUM(GL_COLOR_CLEAR_VALUE),
         NORVO_FAKE_ENUM(GL_DEPTH_CLEAR_VALUE), NORVO_FAKE_ENUM(GL_STENCIL_CLEAR_VALUE),
@@ -1220,6 +1349,11 @@ std::vector<std::string> FakeGL::callsStartingWith(const std::string& prefix) co
         }
     }
     return result;
+}
+
+GLuint FakeGL::boundBuffer(GLenum target) const {
+    const auto it = mBoundBuffers.find(target);
+    return it != mBoundBuffers.end() ? it->second : 0;
 }
 
 bool FakeGL::fails(GLenum name) {

@@ -103,6 +103,16 @@ public:
     // When set, glCheckFramebufferStatusEXT answers this instead of judging.
     std::optional<GLenum> mFramebufferStatus;
     GLenum mClientActiveTexture = GL_TEXTURE0;
+    // Buffer objects: the bytes of each live name (allocated by
+    // glBufferData) and the name bound to each target.
+    std::map<GLuint, std::vector<std::uint8_t>> mBuffers;
+    GLuint mNextBuffer = 1;
+    std::map<GLenum, GLuint> mBoundBuffers;
+    // glBufferData of more bytes than this raises GL_OUT_OF_MEMORY.
+    std::uint64_t mBufferMemory = UINT64_MAX;
+    // glGenBuffers hands out 0, as a driver that has no names left.
+    bool mNoBufferNames = false;
+    GLuint boundBuffer(GLenum target) const;
 
     // Window-system state the driver fake drives.
     int mSwapInterval = 0;
