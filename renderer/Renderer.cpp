@@ -43,6 +43,30 @@ void Renderer::createTextureData(texture::Texture& /*texture*/) {
     throw RenderException("Renderer %s cannot create frame buffers", getType().getName());
 }
 
+void Renderer::drawMesh(scene::Mesh& /*mesh*/) {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
+void Renderer::drawLine(const Point3& /*from*/, const Point3& /*to*/) {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
+void Renderer::drawTriangle(const Point3& /*a*/, const Point3& /*b*/, const Point3& /*c*/) {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
+void Renderer::drawQuad(const Point3& /*a*/, const Point3& /*b*/, const Point3& /*c*/, const Point3& /*d*/) {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
+void Renderer::drawSphere(float /*x*/, float /*y*/, float /*z*/, float /*radius*/) {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
+void Renderer::drawAxes() {
+    throw RenderException("Renderer %s cannot draw", getType().getName());
+}
+
 void Renderer::shutdown() {
     if (getInstance() == nullptr) {
         return;

@@ -11,10 +11,15 @@
 #include "renderer/RenderThreadInfo.h"
 #include "renderer/RendererSettings.h"
 
+#include <array>
 #include <cstdint>
 
 namespace norvo::texture {
 class Texture;
+}
+
+namespace norvo::scene {
+class Mesh;
 }
 
 namespace norvo::renderer {
@@ -22,6 +27,9 @@ namespace norvo::renderer {
 class FrameBuffer;
 class RenderBuffer;
 class RenderContext;
+
+// A point of the debug primitives: x, y, z.
+using Point3 = std::array<float, 3>;
 
 // Counted by draw calls, reset by beginFrame.
 struct FrameStatistics {
@@ -77,6 +85,18 @@ public:
     virtual RenderContext* getRenderContext() const = 0;
     virtual RenderContext* getMainRenderContext() const = 0;
 
+    // Drawing. This base has no device: each throws RenderException.
+    // The mesh through its material's passes, with the mesh's world matrix.
+    virtual void drawMesh(scene::Mesh& mesh);
+    // Debug primitives in the current matrices and states.
+    virtual void drawLine(const Point3& from, const Point3& to);
+    virtual void drawTriangle(const Point3& a, const Point3& b, const Point3& c);
+    virtual void drawQuad(const Point3& a, const Point3& b, const Point3& c, const Point3& d);
+    // Three wire circles around the centre, untextured and opaque.
+    virtual void drawSphere(float x, float y, float z, float radius);
+    // The x, y and z axes from the origin in red, green and blue.
+    virtual void drawAxes();
+
     // Gives the texture renderer data of this renderer unless it has some
     // already: computes its memory size, calls createTextureData and counts
     // the size into the texture memory. Data made by another renderer
@@ -96,6 +116,9 @@ public:
     const Viewport& getViewport() const { return mViewport; }
     const Viewport& getTargetViewport() const { return mTargetViewport; }
     std::uint32_t getFrameNumber() const { return mFrameNumber; }
+    // Read by beginFrame for the frame-time parameter, never advanced by the
+    // renderer: the frame loop calls update on it.
+    norvo::core::TimeCounter& getFrameTimer() const { return *mFrameTimer; }
     const FrameStatistics& getFrameStatistics() const { return mFrameStatistics; }
     std::uint32_t getTextureMemory() const { return mTextureMemory; }
 

@@ -5,6 +5,7 @@
 #include "os/GLDriver.h"
 #include "os/Windowing.h"
 #include "renderer/Renderer.h"
+#include "renderer/Transform.h"
 #include "renderer/gl/GLDispatch.h"
 #include "renderer/gl/GLExtensions.h"
 #include "renderer/gl/GLFrameBuffer.h"
@@ -55,6 +56,11 @@ public:
     void setRenderContext(RenderContext* context) override;
     RenderContext* getRenderContext() const override { return mCurrentContext; }
     RenderContext* getMainRenderContext() const override;
+    void drawLine(const Point3& from, const Point3& to) override;
+    void drawTriangle(const Point3& a, const Point3& b, const Point3& c) override;
+    void drawQuad(const Point3& a, const Point3& b, const Point3& c, const Point3& d) override;
+    void drawSphere(float x, float y, float z, float radius) override;
+    void drawAxes() override;
     ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
                                                       std::uint32_t height) override;
     ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height) override;
@@ -66,6 +72,16 @@ public:
 
     // One 4 x 4 matrix as OpenGL loads it.
     using Matrix4 = std::array<float, 16>;
+
+    // The matrices of the current camera and of the mesh being drawn.
+    struct TransformRecords {
+        Transform mView;           // world to camera
+        Transform mViewProjection; // view x projection
+        Transform mProjection;     // as OpenGL holds it, rotation included
+        Transform mModelView;      // of the mesh being drawn, read back from OpenGL
+        Transform mModelViewProjection;
+    };
+    const TransformRecords& getTransforms() const { return mTransforms; }
 
     // The mirror of OpenGL's fixed-function state; null before
     // initialisation and after shutdown.
@@ -126,6 +142,7 @@ private:
     std::unique_ptr<GLStateSet> mStateSet;
     std::unique_ptr<GLLightingManager> mLightingManager;
     Matrix4 mViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    TransformRecords mTransforms;
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     const char* mWindowClassName;
     // Set once the display mode was switched for fullscreen, so only a changed

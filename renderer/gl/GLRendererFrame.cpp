@@ -1,5 +1,7 @@
 #include "renderer/gl/GLRenderer.h"
 
+#include "renderer/ShaderParameter.h"
+
 #include "renderer/gl/GLRenderContext.h"
 #include "renderer/gl/GLStateSet.h"
 
@@ -35,7 +37,13 @@ bool GLRenderer::setMaxAnisotropy(float anisotropy) {
 bool GLRenderer::beginFrame() {
     mFrameStatistics = FrameStatistics{};
     ++mFrameNumber;
-    // The frame-time shader parameter takes the frame timer's current seconds here.
+    // The timer is read, not advanced: whoever runs the frame loop ticks it.
+    if (auto* frameTime = GlobalParameters::instance().getAs<ShaderParameterFloat>(PM_FRAME_TIME)) {
+        if (float* value = frameTime->element(0)) {
+            *value = mFrameTimer->getCurrentSeconds();
+        }
+        frameTime->markChanged();
+    }
     return true;
 }
 
