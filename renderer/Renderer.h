@@ -25,8 +25,10 @@ class Mesh;
 namespace norvo::renderer {
 
 class FrameBuffer;
+class LightingManager;
 class RenderBuffer;
 class RenderContext;
+class StateSet;
 
 // A point of the debug primitives: x, y, z.
 using Point3 = std::array<float, 3>;
@@ -65,6 +67,11 @@ public:
     virtual ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height);
     // The window's own buffers; null before initialisation.
     virtual FrameBuffer* getDefaultFrameBuffer() const { return nullptr; }
+    // The mirror of the fixed-function state and the lights the shaders
+    // write into; null before initialisation, after shutdown, and in a
+    // renderer without a device.
+    virtual StateSet* getStateSet() const { return nullptr; }
+    virtual LightingManager* getLightingManager() const { return nullptr; }
     // Releases the device; this base part releases the singleton.
     virtual void shutdown();
     virtual bool setMaxAnisotropy(float anisotropy) = 0;

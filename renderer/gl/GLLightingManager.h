@@ -32,9 +32,9 @@ public:
     // equals the applied one within the frame of the last update.
     void update(std::uint32_t bits);
 
-    std::uint32_t getCapacity() const { return mCapacity; }
+    std::uint32_t getCapacity() const override { return mCapacity; }
     std::uint32_t getAppliedCount() const { return mAppliedCount; }
-    std::uint32_t getRequestedCount() const { return mRequestedCount; }
+    std::uint32_t getRequestedCount() const override { return mRequestedCount; }
     const scene::FX* getAppliedLight(std::uint32_t i) const {
         return i < mAppliedCount ? mApplied[i].get() : nullptr;
     }
@@ -43,11 +43,11 @@ public:
     // meanwhile cannot be taken for a new one at its address.
     std::uint32_t setRequestedLights(scene::FX* const* lights, std::uint32_t count);
     // Appends one light; false when the list is full.
-    bool addRequestedLight(scene::FX& light);
-    void clearRequestedLights();
+    bool addRequestedLight(scene::FX& light) override;
+    void clearRequestedLights() override;
 
-    bool isLightingOn() const { return mLightingOn; }
-    void setLightingOn(bool on) { mLightingOn = on; }
+    bool isLightingOn() const override { return mLightingOn; }
+    void setLightingOn(bool on) override { mLightingOn = on; }
     const float* getGlobalAmbient() const { return mGlobalAmbient; }
 
     // OpenGL's limits on spot values: cut-off in degrees 0..90 or 180,

@@ -9,6 +9,8 @@
 #include "renderer/gl/GLDispatch.h"
 #include "renderer/gl/GLExtensions.h"
 #include "renderer/gl/GLFrameBuffer.h"
+#include "renderer/gl/GLLightingManager.h"
+#include "renderer/gl/GLStateSet.h"
 
 #include <array>
 #include <cstdint>
@@ -17,9 +19,7 @@
 
 namespace norvo::renderer::gl {
 
-class GLLightingManager;
 class GLRenderContext;
-class GLStateSet;
 
 class GLRenderer : public Renderer {
 public:
@@ -85,10 +85,10 @@ public:
 
     // The mirror of OpenGL's fixed-function state; null before
     // initialisation and after shutdown.
-    GLStateSet* getStateSet() const { return mStateSet.get(); }
+    GLStateSet* getStateSet() const override { return mStateSet.get(); }
     // OpenGL's fixed-function lights; null before initialisation and after
     // shutdown.
-    GLLightingManager* getLightingManager() const { return mLightingManager.get(); }
+    GLLightingManager* getLightingManager() const override { return mLightingManager.get(); }
     // The camera's view matrix, as OpenGL loads it: lights are given in world
     // space through it alone.
     const Matrix4& getViewMatrix() const { return mViewMatrix; }

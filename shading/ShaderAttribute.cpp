@@ -1,0 +1,7 @@
+#include "shading/ShaderAttribute.h"
+
+namespace norvo::renderer {
+
+ShaderAttribute::~ShaderAttribute() = default;
+
+} // namespace norvo::renderer
