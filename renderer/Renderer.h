@@ -19,6 +19,7 @@ class Texture;
 }
 
 namespace norvo::scene {
+class Camera;
 class Mesh;
 }
 
@@ -91,6 +92,10 @@ public:
     virtual void setRenderContext(RenderContext* context) = 0;
     virtual RenderContext* getRenderContext() const = 0;
     virtual RenderContext* getMainRenderContext() const = 0;
+    // The camera the scene is viewed from (not owned): the scene's default
+    // camera from construction on. This base only remembers it.
+    virtual void setCamera(scene::Camera* camera) { mCamera = camera; }
+    scene::Camera* getCamera() const { return mCamera; }
 
     // Drawing. This base has no device: each throws RenderException.
     // The mesh through its material's passes, with the mesh's world matrix.
@@ -142,6 +147,7 @@ protected:
     Viewport mTargetViewport;
     std::uint32_t mTextureMemory = 0;
     FrameStatistics mFrameStatistics;
+    scene::Camera* mCamera = nullptr;
 
 private:
     const std::uint64_t mSerial;
