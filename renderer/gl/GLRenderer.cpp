@@ -9,6 +9,7 @@
 #include "renderer/gl/GLRenderContext.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLStateSet.h"
+#include "scene/Camera.h"
 #include "texture/TexturePool.h"
 
 #include <algorithm>
@@ -94,7 +95,8 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
     if (const char* missing = mGL.load(mDriver)) {
         throw RenderException("The system OpenGL library lacks %s", missing);
     }
-    // The scene's global default camera becomes the current camera here.
+    // Only remembered: its matrices are loaded once there is a context.
+    mCamera = &scene::Camera::getDefault();
 }
 
 GLRenderer::~GLRenderer() {
