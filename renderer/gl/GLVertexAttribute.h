@@ -1,0 +1,67 @@
+#pragma once
+// A vertex-buffer attribute with what OpenGL draws it from: host memory, or
+// a range of a vertex-buffer object.
+
+#include "geometry/BufferAttribute.h"
+#include "renderer/gl/GLHeaders.h"
+
+#include <cstdint>
+
+namespace norvo::renderer::gl {
+
+class GLVertexAttribute : public BufferAttribute {
+public:
+    enum Location : std::int32_t {
+        // Drawn from host memory.
+        LOCATION_HOST = 1,
+        // Copied into a buffer object, not yet drawn from there.
+        LOCATION_COPIED = 2,
+        // Drawn from the buffer object.
+        LOCATION_DEVICE = 4,
+    };
+
+    // Empty, at host memory: the target follows from the mapping.
+    explicit GLVertexAttribute(geometry::AttributeMapping mapping);
+    ~GLVertexAttribute() override;
+
+    // Also recompute the OpenGL type and buffer usage.
+    void copyLayout(const geometry::VertexAttribute& source) override;
+    void copyLayout(const BufferAttribute& source) override;
+
+    Location getLocation() const { return mLocation; }
+    GLuint getBufferObject() const { return mBufferObject; }
+    GLenum getTarget() const { return mTarget; }
+    GLenum getBufferUsage() const { return mBufferUsage; }
+    std::uint64_t getOffset() const { return mOffset; }
+    GLenum getGLType() const { return mGLType; }
+    // What OpenGL is given: the offset at LOCATION_DEVICE, the host bytes
+    // otherwise (null once they are gone).
+    const void* getArrayPointer() const;
+    // Drawable from where it is: from the device, or from host bytes that
+    // hold the whole layout.
+    bool isDrawable() const;
+
+    // Bytes copied into a buffer object at an offset: LOCATION_COPIED.
+    void placeInBuffer(GLuint bufferObject, std::uint64_t offset);
+    // Back to host memory, without a buffer object.
+    void returnToHost();
+    // LOCATION_COPIED becomes LOCATION_DEVICE; true when it did.
+    bool commit();
+    // Makes the attribute dynamic data (the private attributes of skinned buffers).
+    void makeDynamic();
+
+    // The OpenGL type of a format 1 to 6; 0 otherwise.
+    static GLenum glType(Format format);
+
+private:
+    void deriveDeviceFields();
+
+    Location mLocation = LOCATION_HOST;
+    GLuint mBufferObject = 0;
+    GLenum mTarget;
+    GLenum mBufferUsage = GL_STATIC_DRAW;
+    std::uint64_t mOffset = 0;
+    GLenum mGLType = GL_FLOAT;
+};
+
+} // namespace norvo::renderer::gl
