@@ -61,6 +61,9 @@ public:
     void drawQuad(const Point3& a, const Point3& b, const Point3& c, const Point3& d) override;
     void drawSphere(float x, float y, float z, float radius) override;
     void drawAxes() override;
+    // Loads the camera's view and projection (null: the default camera) and
+    // publishes its matrices to the shaders.
+    void setCamera(scene::Camera* camera) override;
     ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
                                                       std::uint32_t height) override;
     ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height) override;
@@ -143,6 +146,15 @@ private:
     std::unique_ptr<GLLightingManager> mLightingManager;
     Matrix4 mViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     TransformRecords mTransforms;
+    // What reference parameters point at: copies, so that no parameter is
+    // left pointing into a camera or a mesh that goes before the renderer.
+    struct PublishedTransforms {
+        Transform mCameraWorld;
+        Transform mCameraProjection;
+        Transform mCameraViewProjection;
+        Transform mWorld;
+    };
+    PublishedTransforms mPublished;
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     const char* mWindowClassName;
     // Set once the display mode was switched for fullscreen, so only a changed
