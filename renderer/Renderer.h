@@ -27,8 +27,10 @@ namespace norvo::renderer {
 
 class FrameBuffer;
 class LightingManager;
+class Material;
 class RenderBuffer;
 class RenderContext;
+class Shader;
 class StateSet;
 
 // A point of the debug primitives: x, y, z.
@@ -96,6 +98,13 @@ public:
     // camera from construction on. This base only remembers it.
     virtual void setCamera(scene::Camera* camera) { mCamera = camera; }
     scene::Camera* getCamera() const { return mCamera; }
+    // The material last applied and the shader of the material being drawn
+    // (neither owned): the materials switch the shader; initialisation makes
+    // the default shader current and teardown clears both.
+    Material* getCurrentMaterial() const { return mCurrentMaterial; }
+    void setCurrentMaterial(Material* material) { mCurrentMaterial = material; }
+    Shader* getCurrentShader() const { return mCurrentShader; }
+    void setCurrentShader(Shader* shader) { mCurrentShader = shader; }
 
     // Drawing. This base has no device: each throws RenderException.
     // The mesh through its material's passes, with the mesh's world matrix.
@@ -148,6 +157,8 @@ protected:
     std::uint32_t mTextureMemory = 0;
     FrameStatistics mFrameStatistics;
     scene::Camera* mCamera = nullptr;
+    Material* mCurrentMaterial = nullptr;
+    Shader* mCurrentShader = nullptr;
 
 private:
     const std::uint64_t mSerial;

@@ -100,6 +100,9 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
 }
 
 GLRenderer::~GLRenderer() {
+    // Deleted without shutdown (the capability probe's way): the built-in
+    // shaders and materials must not outlive what they point into.
+    releaseBuiltInShading();
     // Shader parameters that refer to this renderer's transforms outlive it.
     ShaderParameterReference::forgetValuesIn(this, sizeof *this);
     // The matrix palette, the default frame buffer and the bound geometry are
@@ -124,9 +127,7 @@ RenderContext* GLRenderer::getMainRenderContext() const {
 
 void GLRenderer::initialize() {
     setupDevice();
-    // Built-in shaders and materials: the default shader "<default.shader>"
-    // (one pass, the lighting manager's light count), the standard material,
-    // the error shader and error material, and their static references.
+    createBuiltInShading();
     createShaderParameters();
 
     // Only now is there a context to upload into: a pool built earlier (the
@@ -308,6 +309,8 @@ void GLRenderer::releaseDevice() {
     setInitialized(false);
     logging::Logger& log = logging::engineLog();
     log.warning("Shutting down OpenGL renderer...");
+    // While the state set, the lighting manager and the context still exist.
+    releaseBuiltInShading();
     // The scene's global default camera reference is released here, then the
     // bound geometry (with the bound-geometry counter).
     if (mStateSet != nullptr) {

@@ -121,6 +121,10 @@ protected:
     void buildCaps(std::int32_t lightCount);
     // Sizes the per-light and bone-matrix shader parameters and the palette.
     void createShaderParameters();
+    // The default and error shaders and materials, their static references
+    // and the current shader; released again at teardown.
+    void createBuiltInShading();
+    void releaseBuiltInShading();
     // Shutdown without the release of the singleton.
     void releaseDevice();
     // Releases what a failed initialize() left behind, logging what fails.
@@ -156,6 +160,9 @@ private:
     };
     PublishedTransforms mPublished;
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
+    // The standard and error materials this renderer made (not owned: the
+    // static references hold them), so teardown drops only its own.
+    std::array<const Material*, 2> mBuiltInMaterials = {nullptr, nullptr};
     const char* mWindowClassName;
     // Set once the display mode was switched for fullscreen, so only a changed
     // mode is restored.
