@@ -4,6 +4,7 @@
 #include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLStateSet.h"
+#include "shading/Material.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ void GLRenderer::drawAxes() {
     if (mStateSet == nullptr) {
         return;
     }
+    setCurrentMaterial(Material::sDefaultMaterial.get());
     MaterialRecord& material = mStateSet->getMaterialState().requested();
     DepthRecord& depth = mStateSet->getDepthState().requested();
     mStateSet->getAlphaState().requested().mEnabled = false;

@@ -6,6 +6,7 @@
 #include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLStateSet.h"
+#include "shading/Material.h"
 #include "texture/Stage.h"
 #include "texture/Texture.h"
 
@@ -190,9 +191,13 @@ TEST_F(GLRendererDrawTest, AxesAreRedGreenBlueUnlitAndDepthTested) {
     states.apply(StateSet::kAll);
     auto& lighting = *renderer->getLightingManager();
     ASSERT_TRUE(lighting.isLightingOn());
+    renderer->setCurrentMaterial(nullptr);
+    ASSERT_NE(norvo::renderer::Material::sDefaultMaterial, nullptr);
     device.gl.clearCalls();
 
     renderer->drawAxes();
+
+    EXPECT_EQ(renderer->getCurrentMaterial(), norvo::renderer::Material::sDefaultMaterial.get());
 
     const std::ptrdiff_t firstLine = indexOf("glBegin(GL_LINES)");
     EXPECT_LT(indexOf("glColor4fv(1, 0, 0, 1)"), firstLine);
