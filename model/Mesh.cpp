@@ -125,7 +125,8 @@ void Mesh::setSkin(geometry::Skin* skin) {
     range.mMeshData = mMeshData.get();
     range.mIndexStart = mIndexStart;
     range.mIndexCount = getScanCount();
-    range.mName = getName();
+    // The search logs it: stream text, escaped.
+    range.mName = shownName(*this);
     mMajorBone.reset(skin->findMajorBone(range));
 }
 
