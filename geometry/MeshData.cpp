@@ -58,11 +58,15 @@ const VertexAttribute& MeshData::getAttribute(AttributeMapping mapping) const {
 }
 
 std::uint32_t MeshData::releaseHostData() {
+    return releaseHostData(kSlotMask);
+}
+
+std::uint32_t MeshData::releaseHostData(std::uint32_t mask) {
     std::uint32_t released = 0;
     for (std::int32_t m = 0; m < kAttributeCount; ++m) {
         const auto mapping = static_cast<AttributeMapping>(m);
         const std::uint32_t storage = std::as_const(*this).getAttribute(mapping).getStorageMask();
-        if ((mMask & attributeMask(m)) != 0 && (storage & VertexAttribute::STORAGE_HARDWARE) != 0 &&
+        if ((mMask & mask & attributeMask(m)) != 0 && (storage & VertexAttribute::STORAGE_HARDWARE) != 0 &&
             (storage & VertexAttribute::STORAGE_KEEP_HOST) == 0) {
             // An untouched slot has no host data to free but still counts.
             if (const auto& slot = mAttribute[static_cast<std::size_t>(m)]) {

@@ -50,6 +50,9 @@ public:
     // Frees the host copies of the attributes in use that live in hardware
     // buffers and are not kept; returns their mask bits.
     std::uint32_t releaseHostData();
+    // The same, limited to the attributes of mask (those whose data reached
+    // the hardware).
+    std::uint32_t releaseHostData(std::uint32_t mask);
 
     void serialize(stream::Stream& stream, core::Serializer& serializer) const override;
     void deserializeLegacy(stream::Stream& stream, core::Serializer& serializer) override;

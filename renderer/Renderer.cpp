@@ -34,6 +34,10 @@ void Renderer::createTextureData(texture::Texture& /*texture*/) {
     throw RenderException("Renderer %s cannot create texture data", getType().getName());
 }
 
+void Renderer::createGeometryData(scene::Mesh& /*mesh*/) {
+    throw RenderException("Renderer %s cannot create geometry data", getType().getName());
+}
+
 ::core::SmartPtr<RenderBuffer> Renderer::createRenderBuffer(std::int32_t /*format*/, std::uint32_t /*width*/,
                                                             std::uint32_t /*height*/) {
     throw RenderException("Renderer %s cannot create render buffers", getType().getName());

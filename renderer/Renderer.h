@@ -61,6 +61,10 @@ public:
     // Builds the texture's device-side data and attaches it, replacing any
     // previous one. This base has no device and throws RenderException.
     virtual void createTextureData(texture::Texture& texture);
+    // Builds the mesh's device-side geometry and makes it the mesh's render
+    // data, replacing any previous one. This base has no device and throws
+    // RenderException.
+    virtual void createGeometryData(scene::Mesh& mesh);
     // A render buffer of a BF_* format; a width or height of 0 takes the
     // current context's. This base has no device and throws RenderException.
     virtual ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,

@@ -100,9 +100,13 @@ public:
     const std::vector<Matrix4>& getMatrixPalette() const { return mMatrixPalette; }
     // Adds to this frame's texture switches.
     void countTextureSwitches(std::uint32_t switches) { mFrameStatistics.mTextureSwitches += switches; }
+    // Adds one vertex-array set-up to this frame's statistics.
+    void countArraySetup() { ++mFrameStatistics.mArraySetups; }
 
     // A GLTextureData made from the texture becomes its renderer data.
     void createTextureData(texture::Texture& texture) override;
+    // A GLGeometryData made from the mesh becomes its render data.
+    void createGeometryData(scene::Mesh& mesh) override;
     // What GLTextureData gives back when it deletes its texture object.
     void setTextureMemory(std::uint32_t bytes) { mTextureMemory = bytes; }
 

@@ -76,6 +76,10 @@ GLVertexBuffer::~GLVertexBuffer() {
     }
 }
 
+bool GLVertexBuffer::isOf(const GLRenderer& renderer) const {
+    return mRenderer == &renderer && renderer.getSerial() == mRendererSerial;
+}
+
 GLRenderer* GLVertexBuffer::liveRenderer() const {
     // The serial, not the address: a new renderer may live where the old one did.
     const Renderer* current = Renderer::peekInstance();

@@ -43,6 +43,8 @@ public:
     GLVertexAttribute* getGLAttribute(geometry::AttributeMapping mapping) const {
         return static_cast<GLVertexAttribute*>(getAttribute(mapping));
     }
+    // Whether renderer is the very renderer that made this buffer's objects.
+    bool isOf(const GLRenderer& renderer) const;
     // Set once any attribute is drawn from a buffer object.
     bool hasDeviceData() const { return mDeviceData; }
 

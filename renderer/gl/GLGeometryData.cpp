@@ -1,0 +1,230 @@
+#include "renderer/gl/GLGeometryData.h"
+
+#include "core/Exception.h"
+#include "core/Logger.h"
+#include "geometry/MeshData.h"
+#include "model/Mesh.h"
+#include "model/Skin.h"
+#include "model/SkinData.h"
+#include "model/SkinPartition.h"
+#include "model/SkinPartitionList.h"
+#include "renderer/ShaderParameter.h"
+#include "renderer/gl/GLRenderer.h"
+#include "shading/Material.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace norvo::renderer::gl {
+
+NORVO_DEFINE_TYPE(GLGeometryData, "GLGeometryData", &GeometryData::sType)
+
+namespace {
+
+using geometry::AttributeMapping;
+
+// Mappings a shader needs for skinning: blend weights and blend indices.
+constexpr std::uint32_t kShaderSkinningMask =
+    geometry::attributeMask(geometry::BLEND_WEIGHT) | geometry::attributeMask(geometry::BLEND_INDEX);
+
+// Index i of an index attribute's host bytes.
+std::uint64_t indexAt(const GLVertexAttribute& indices, std::size_t i) {
+    const std::uint8_t* at = indices.getHostData() + i * static_cast<std::size_t>(indices.getStride());
+    switch (indices.getFormat()) {
+    case geometry::VertexAttribute::FORMAT_UINT8:
+        return *at;
+    case geometry::VertexAttribute::FORMAT_INT16:
+    case geometry::VertexAttribute::FORMAT_UINT16: {
+        std::uint16_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    default: {
+        std::uint32_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    }
+}
+
+} // namespace
+
+GLGeometryData::GLGeometryData(scene::Mesh& mesh, GLRenderer& renderer) : GeometryData(&renderer), mRenderer(&renderer) {
+    construct(mesh, false);
+}
+
+GLGeometryData::~GLGeometryData() = default;
+
+GLenum GLGeometryData::primitiveOf(std::int32_t type) {
+    static constexpr GLenum kPrimitives[] = {GL_TRIANGLES,      GL_QUADS,          GL_LINES,      GL_TRIANGLE_STRIP,
+                                             GL_TRIANGLE_FAN,   GL_QUAD_STRIP,     GL_LINE_STRIP, GL_POINTS};
+    return type >= 0 && type < 8 ? kPrimitives[type] : 0;
+}
+
+void GLGeometryData::rebuild(scene::Mesh& mesh) {
+    construct(mesh, true);
+}
+
+bool GLGeometryData::setIndexCount(std::int32_t count) {
+    if (mRanges.size() != 1 || count < 0) {
+        return false;
+    }
+    Range& range = mRanges.front();
+    const GLVertexAttribute* indices = mVertexBuffer ? mVertexBuffer->getGLAttribute(geometry::INDEX) : nullptr;
+    if (indices != nullptr &&
+        static_cast<std::int64_t>(range.mFirst) + count > static_cast<std::int64_t>(indices->getLength())) {
+        return false;
+    }
+    range.mCount = count;
+    return true;
+}
+
+bool GLGeometryData::canSkinOnTheGPU(const scene::Mesh& mesh) const {
+    const geometry::Skin* skin = mesh.getSkin();
+    const geometry::SkinData* data = skin != nullptr ? skin->getSkinData() : nullptr;
+    if (data == nullptr) {
+        return true;
+    }
+    const geometry::SkinPartitionList* partitions = data->findPartitionList(mesh.getIndexStart());
+    if (partitions == nullptr || partitions->getPartitions().empty()) {
+        return false;
+    }
+    const auto* bones = GlobalParameters::instance().getAs<ShaderParameterMatrix4>(PM_BONE_MATRICES);
+    if (bones == nullptr || data->getMaxBonesPerPartition() < 0 ||
+        bones->getCapacity() < static_cast<std::uint32_t>(data->getMaxBonesPerPartition())) {
+        return false;
+    }
+    if ((mesh.getMeshData()->getMask() & kShaderSkinningMask) != kShaderSkinningMask) {
+        return false;
+    }
+    Material* material = mesh.getMaterial();
+    MaterialInfo* info = mesh.getMaterialInfo();
+    return material != nullptr && info != nullptr && material->usesAttribute(*info, geometry::BLEND_INDEX) &&
+           material->usesAttribute(*info, geometry::BLEND_WEIGHT);
+}
+
+void GLGeometryData::construct(scene::Mesh& mesh, bool refresh) {
+    geometry::MeshData* data = mesh.getMeshData();
+    if (data == nullptr) {
+        throw ::core::IllegalArgumentException("Mesh '%s' has no mesh data", mesh.getName().c_str());
+    }
+
+    // 1. The mesh data's own buffer; one of another renderer names dead objects.
+    auto* meshBuffer = dynamic_cast<GLVertexBuffer*>(data->getVertexBuffer());
+    bool newBuffer = false;
+    if (meshBuffer == nullptr || !meshBuffer->isOf(*mRenderer)) {
+        ::core::SmartPtr<GLVertexBuffer> built = GLVertexBuffer::fromMeshData(*mRenderer, *data);
+        data->setVertexBuffer(built.get());
+        meshBuffer = built.get();
+        newBuffer = true;
+    } else if (refresh) {
+        meshBuffer->refresh(*data);
+    }
+
+    // 2. Who skins.
+    mSoftwareSkinning = !canSkinOnTheGPU(mesh);
+
+    // 3. The skin's derived buffer.
+    geometry::Skin* skin = mesh.getSkin();
+    mSkin = skin;
+    mSkinData = skin != nullptr ? skin->getSkinData() : nullptr;
+    mVertexBuffer = meshBuffer;
+    if (skin != nullptr) {
+        auto* skinned = dynamic_cast<GLVertexBuffer*>(skin->getSkinnedVertexBuffer());
+        if (skinned == nullptr || !skinned->isOf(*mRenderer)) {
+            const std::uint32_t privateMask =
+                mSoftwareSkinning ? (skin->getDeformedMask() & meshBuffer->getAttributeMask()) : 0u;
+            if (mSoftwareSkinning) {
+                // The CPU skins from these host copies.
+                skin->markDeformedAttributes(*data);
+            }
+            ::core::SmartPtr<GLVertexBuffer> derived = GLVertexBuffer::derivedFrom(*mRenderer, *meshBuffer, privateMask);
+            skin->setSkinnedVertexBuffer(derived.get());
+            skinned = derived.get();
+        }
+        mVertexBuffer = skinned;
+    }
+
+    // 4. Ranges.
+    mRanges.clear();
+    const geometry::SkinPartitionList* partitions =
+        mSkinData ? mSkinData->findPartitionList(mesh.getIndexStart()) : nullptr;
+    if (skin != nullptr && !mSoftwareSkinning && partitions != nullptr) {
+        for (const auto& partition : partitions->getPartitions()) {
+            mRanges.push_back(
+                {GL_TRIANGLES, partition->getTriangleIndexStart(), partition->getTriangleIndexCount(), partition.get()});
+        }
+    } else {
+        const GLenum primitive = primitiveOf(mesh.getPrimitiveType());
+        if (primitive == 0) {
+            logging::engineLog().warning("Mesh '%s' has an unknown primitive type %d and is not drawn",
+                                         mesh.getName().c_str(), static_cast<int>(mesh.getPrimitiveType()));
+        } else {
+            mRanges.push_back({primitive, mesh.getIndexStart(), mesh.getIndexCount(), nullptr});
+        }
+    }
+    validateRanges(mesh);
+
+    // 5. Commit, and let the mesh data free what now lives on the device only.
+    meshBuffer->commit();
+    mVertexBuffer->commit();
+    if (newBuffer) {
+        std::uint32_t onDevice = 0;
+        for (std::int32_t m = 0; m < geometry::kAttributeCount; ++m) {
+            const GLVertexAttribute* attribute = meshBuffer->getGLAttribute(static_cast<AttributeMapping>(m));
+            if (attribute != nullptr && attribute->getLocation() == GLVertexAttribute::LOCATION_DEVICE) {
+                onDevice |= geometry::attributeMask(m);
+            }
+        }
+        // Bytes that did not reach a buffer object are still drawn from.
+        meshBuffer->forgetHostData(data->releaseHostData(onDevice));
+    }
+}
+
+void GLGeometryData::validateRanges(const scene::Mesh& mesh) {
+    const GLVertexAttribute* indices = mVertexBuffer->getGLAttribute(geometry::INDEX);
+    if (indices == nullptr) {
+        // Drawing skips a mesh without indices, with its own warning.
+        return;
+    }
+    // The fewest vertices any vertex array holds.
+    std::int64_t vertices = std::numeric_limits<std::int64_t>::max();
+    for (std::int32_t m = 0; m < geometry::kAttributeCount; ++m) {
+        const GLVertexAttribute* attribute = mVertexBuffer->getGLAttribute(static_cast<AttributeMapping>(m));
+        if (m != geometry::INDEX && attribute != nullptr) {
+            vertices = std::min<std::int64_t>(vertices, attribute->getLength());
+        }
+    }
+    const bool readable = indices->getHostData() != nullptr && indices->getHostDataSize() >= indices->getByteSize();
+    logging::Logger& log = logging::engineLog();
+    std::vector<Range> kept;
+    for (std::size_t r = 0; r < mRanges.size(); ++r) {
+        const Range& range = mRanges[r];
+        const std::int64_t end = static_cast<std::int64_t>(range.mFirst) + range.mCount;
+        if (range.mFirst < 0 || range.mCount < 0 || end > indices->getLength()) {
+            log.warning("Range %d of mesh '%s' (first %d, count %d) reaches past its %d indices and is not drawn",
+                        static_cast<int>(r), mesh.getName().c_str(), range.mFirst, range.mCount,
+                        indices->getLength());
+            continue;
+        }
+        bool inside = true;
+        if (readable && vertices != std::numeric_limits<std::int64_t>::max()) {
+            for (std::int64_t i = range.mFirst; i < end && inside; ++i) {
+                const std::uint64_t vertex = indexAt(*indices, static_cast<std::size_t>(i));
+                if (vertex >= static_cast<std::uint64_t>(vertices)) {
+                    log.warning("Range %d of mesh '%s' names vertex %llu of %lld and is not drawn", static_cast<int>(r),
+                                mesh.getName().c_str(), static_cast<unsigned long long>(vertex),
+                                static_cast<long long>(vertices));
+                    inside = false;
+                }
+            }
+        }
+        if (inside) {
+            kept.push_back(range);
+        }
+    }
+    mRanges = std::move(kept);
+}
+
+} // namespace norvo::renderer::gl
