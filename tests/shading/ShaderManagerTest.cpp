@@ -1,0 +1,222 @@
+// The shader manager: the built-ins of the current renderer, the error-shader
+// fallback with its single warning, factories and sources, and the hooks that
+// renderer initialisation and teardown call.
+
+#include "ShaderTestSupport.h"
+#include "core/Exception.h"
+#include "renderer/LogCapture.h"
+#include "renderer/RenderException.h"
+#include "shading/ReflectionMaskShader.h"
+#include "shading/ShaderManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::core::SmartPtr;
+using norvo::renderer::ReflectionMaskShader;
+using norvo::renderer::Renderer;
+using norvo::renderer::Shader;
+using norvo::renderer::ShaderFactory;
+using norvo::renderer::ShaderLoader;
+using norvo::renderer::ShaderManager;
+using norvo::renderer::ShaderSource;
+using norvo::renderer::ShaderSourceItem;
+using norvo::testing::LogCapture;
+using norvo::testing::TestShader;
+using Strings = std::vector<std::string>;
+
+class ShaderManagerTest : public norvo::testing::ShaderRendererTest {};
+
+// Creates by a script: a name it knows gives a shader, "shader" throws
+// ShaderException, "core" another core::Exception; each call is recorded.
+class ScriptedFactory : public ShaderFactory {
+public:
+    ScriptedFactory(std::string knows, Strings& calls, std::string tag)
+        : mKnows(std::move(knows)), mCalls(calls), mTag(std::move(tag)) {}
+    SmartPtr<Shader> create(const char* name) override {
+        mCalls.push_back(mTag + ":" + name);
+        if (mTag == "shader") {
+            throw norvo::renderer::ShaderException("no program for %s", name);
+        }
+        if (mTag == "core") {
+            throw ::core::Exception("broken factory");
+        }
+        if (name == mKnows) {
+            if (!mInner.empty()) {
+                // A factory may ask the manager for another shader meanwhile.
+                mResolvedInner = mManager->getShader(mInner.c_str());
+            }
+            return SmartPtr<Shader>(new TestShader(name));
+        }
+        return nullptr;
+    }
+    std::uint32_t accept(const ShaderSourceItem& item) override { return item && mTag == "taker" ? 2u : 0u; }
+
+    std::string mKnows;
+    Strings& mCalls;
+    std::string mTag;
+    std::string mInner;
+    ShaderManager* mManager = nullptr;
+    Shader* mResolvedInner = nullptr;
+};
+
+class ListLoader : public ShaderLoader {
+public:
+    ListLoader(std::size_t items, bool unsupported, int& scans) : mItems(items), mUnsupported(unsupported), mScans(scans) {}
+    void scan(const std::string&, const std::string&, std::vector<ShaderSourceItem>& items) override {
+        ++mScans;
+        for (std::size_t i = 0; i < mItems; ++i) {
+            items.emplace_back(new norvo::core::Object());
+        }
+        if (mUnsupported) {
+            throw ::core::UnsupportedOperationException("scan");
+        }
+    }
+    std::size_t mItems;
+    bool mUnsupported;
+    int& mScans;
+};
+
+TEST_F(ShaderManagerTest, WithoutARendererTheManagerCannotBeBuilt) {
+    ASSERT_EQ(Renderer::getInstance(), nullptr);
+    EXPECT_THROW(SmartPtr<ShaderManager>(new ShaderManager()), ::core::IllegalStateException);
+}
+
+TEST_F(ShaderManagerTest, FirstUseWithoutARendererThrowsAndMakesNoManager) {
+    ASSERT_EQ(Renderer::getInstance(), nullptr);
+    if (ShaderManager::existing() != nullptr) {
+        GTEST_SKIP() << "an earlier test of this process made the manager";
+    }
+    EXPECT_THROW(ShaderManager::instance(), ::core::IllegalStateException);
+    EXPECT_EQ(ShaderManager::existing(), nullptr);
+}
+
+TEST_F(ShaderManagerTest, BuiltInsResolveToTheRenderersShadersWithoutLogging) {
+    create();
+    LogCapture log;
+    ShaderManager& manager = ShaderManager::instance();
+    ASSERT_NE(Shader::sDefaultShader, nullptr);
+    ASSERT_NE(Shader::sErrorShader, nullptr);
+    EXPECT_EQ(manager.getShader("<default.shader>"), Shader::sDefaultShader.get());
+    EXPECT_EQ(manager.getShader("<error.shader>"), Shader::sErrorShader.get());
+    auto* mask = dynamic_cast<ReflectionMaskShader*>(manager.getShader("<reflection.mask.shader>"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->getRenderer(), &renderer());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ShaderManagerTest, MissingNameWarnsOnceAndGetsTheErrorShader) {
+    create();
+    SmartPtr<ShaderManager> manager(new ShaderManager());
+    LogCapture log;
+    EXPECT_EQ(manager->getShader("glass"), Shader::sErrorShader.get());
+    EXPECT_EQ(manager->getShader("glass"), Shader::sErrorShader.get());
+    EXPECT_EQ(manager->getShader(nullptr), Shader::sErrorShader.get());
+    EXPECT_EQ(manager->getShader(""), Shader::sErrorShader.get());
+    EXPECT_EQ(log.at(logging::LEVEL_WARNING), (Strings{"Unable to resolve shader 'glass'. Using error shader",
+                                                      "Unable to resolve shader ''. Using error shader"}));
+    EXPECT_TRUE(log.at(logging::LEVEL_ERROR).empty());
+}
+
+TEST_F(ShaderManagerTest, WithoutAnErrorShaderAMissingNameIsNull) {
+    create();
+    SmartPtr<ShaderManager> manager(new ShaderManager());
+    SmartPtr<Shader> kept = Shader::sErrorShader;
+    Shader::sErrorShader = nullptr;
+    LogCapture log;
+    EXPECT_EQ(manager->getShader("glass"), nullptr);
+    Shader::sErrorShader = kept;
+    EXPECT_EQ(log.at(logging::LEVEL_ERROR), (Strings{"Unable to resolve shader 'glass'. Returning NULL shader!"}));
+}
+
+TEST_F(ShaderManagerTest, FactoriesAreAskedInOrderAndTheirFailuresHandled) {
+    create();
+    // A manager of its own: the factories refer to this test's locals.
+    SmartPtr<ShaderManager> own(new ShaderManager());
+    ShaderManager& manager = *own;
+    Strings calls;
+    manager.addFactory(std::make_unique<ScriptedFactory>("", calls, "shader"));
+    manager.addFactory(std::make_unique<ScriptedFactory>("", calls, "core"));
+    auto maker = std::make_unique<ScriptedFactory>("water", calls, "maker");
+    maker->mInner = "<error.shader>";
+    maker->mManager = &manager;
+    ScriptedFactory& makerRef = *maker;
+    manager.addFactory(std::move(maker));
+    manager.addFactory(std::make_unique<ScriptedFactory>("water", calls, "late"));
+
+    LogCapture log;
+    Shader* water = manager.getShader("water");
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->getName(), "water");
+    EXPECT_EQ(makerRef.mResolvedInner, Shader::sErrorShader.get());
+    EXPECT_EQ(calls, (Strings{"shader:water", "core:water", "maker:water"}));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, logging::LEVEL_ERROR);
+    EXPECT_EQ(log.lines()[0].message, "Unable to resolve shader 'water'");
+    EXPECT_NE(log.lines()[0].exception.find("broken factory"), std::string::npos);
+
+    calls.clear();
+    EXPECT_EQ(manager.getShader("water"), water);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ShaderManagerTest, SourcesAreScannedUntilAScanFindsSomething) {
+    create();
+    SmartPtr<ShaderManager> manager(new ShaderManager());
+    int emptyScans = 0;
+    ListLoader empty(0, false, emptyScans);
+    manager->addSource(ShaderSource{&empty, "empty", "/nowhere", false});
+    manager->getShader("<error.shader>");
+    manager->getShader("<error.shader>");
+    EXPECT_EQ(emptyScans, 2);
+
+    Strings calls;
+    manager->addFactory(std::make_unique<ScriptedFactory>("", calls, "refuser"));
+    manager->addFactory(std::make_unique<ScriptedFactory>("", calls, "taker"));
+    int scans = 0;
+    // Owned: the manager deletes it.
+    manager->addSource(ShaderSource{new ListLoader(3, true, scans), "partial", "/some", true});
+    EXPECT_EQ(manager->scanSources(), 6u);
+    manager->getShader("<error.shader>");
+    manager->getShader("<error.shader>");
+    EXPECT_EQ(scans, 1);
+}
+
+TEST_F(ShaderManagerTest, ARendererCreatedAgainGetsFreshBuiltIns) {
+    create();
+    ShaderManager& manager = ShaderManager::instance();
+    EXPECT_EQ(manager.getShader("glass"), Shader::sErrorShader.get());
+    SmartPtr<TestShader> own(new TestShader("own"));
+    manager.putShader(*own);
+    const std::uint64_t firstSerial = renderer().getSerial();
+
+    renderer().shutdown();
+    ASSERT_EQ(Renderer::getInstance(), nullptr);
+    EXPECT_EQ(Shader::sDefaultShader, nullptr);
+    EXPECT_EQ(Shader::sErrorShader, nullptr);
+    // Nothing of the old renderer is left: the built-ins, the fallbacks and
+    // shaders made by users for it.
+    for (const char* name : {"<default.shader>", "<error.shader>", "<reflection.mask.shader>", "glass", "own"}) {
+        EXPECT_EQ(manager.findShader(name), nullptr) << name;
+    }
+    own = nullptr;
+
+    create();
+    ASSERT_NE(renderer().getSerial(), firstSerial);
+    LogCapture log;
+    EXPECT_EQ(manager.getShader("<default.shader>"), Shader::sDefaultShader.get());
+    EXPECT_EQ(manager.getShader("<error.shader>"), Shader::sErrorShader.get());
+    Shader* mask = manager.getShader("<reflection.mask.shader>");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->getRenderer(), &renderer());
+    EXPECT_EQ(Shader::sDefaultShader->getRenderer(), &renderer());
+    EXPECT_TRUE(log.lines().empty());
+    // A name that fell back before falls back to the new error shader.
+    EXPECT_EQ(manager.getShader("glass"), Shader::sErrorShader.get());
+}
+
+} // namespace
