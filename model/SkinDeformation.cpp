@@ -54,8 +54,11 @@ void Skin::deform(const renderer::VertexBuffer& source, renderer::VertexBuffer& 
     }
     const BoneIndexArray bones{boneIndices.getHostData(), static_cast<std::size_t>(boneIndices.getComponents())};
 
-    // Deformed in mapping order, announced in the reverse order.
-    AttributeMapping deformed[3];
+    // Every qualifying mapping, in mapping order; announced in the reverse
+    // order.
+    AttributeMapping deformed[kMaxSkinnedArrays];
+    SkinnedArray arrays[kMaxSkinnedArrays];
+    std::size_t counts[kMaxSkinnedArrays];
     std::size_t deformedCount = 0;
     const std::uint32_t mask = getDeformedMask();
     for (const AttributeMapping mapping : {POSITION, NORMAL, TANGENT}) {
@@ -68,15 +71,31 @@ void Skin::deform(const renderer::VertexBuffer& source, renderer::VertexBuffer& 
         if (count == 0) {
             continue;
         }
-        const VectorArray from{in->getHostData(), static_cast<std::size_t>(in->getStride())};
-        const MutableVectorArray to{out->getHostData(), static_cast<std::size_t>(out->getStride())};
-        if (mapping == POSITION) {
-            skinPoints(mPalette.data(), mPalette.size(), bones, from, to, count);
-        } else {
-            skinDirections(mPalette.data(), mPalette.size(), bones, from, to, count);
-        }
+        arrays[deformedCount] = SkinnedArray{{in->getHostData(), static_cast<std::size_t>(in->getStride())},
+                                             {out->getHostData(), static_cast<std::size_t>(out->getStride())},
+                                             mapping == POSITION};
+        counts[deformedCount] = count;
         deformed[deformedCount++] = mapping;
     }
+    if (deformedCount == 0) {
+        return;
+    }
+
+    // One pass over the vertices all arrays hold, then each array alone over
+    // the vertices only it holds.
+    const std::size_t common = *std::min_element(counts, counts + deformedCount);
+    skinArrays(mPalette.data(), mPalette.size(), bones, arrays, deformedCount, common);
+    for (std::size_t a = 0; a < deformedCount; ++a) {
+        if (counts[a] == common) {
+            continue;
+        }
+        SkinnedArray tail = arrays[a];
+        tail.mSource.mData += common * tail.mSource.mStride;
+        tail.mDestination.mData += common * tail.mDestination.mStride;
+        const BoneIndexArray tailBones{bones.mData + common * bones.mStep, bones.mStep};
+        skinArrays(mPalette.data(), mPalette.size(), tailBones, &tail, 1, counts[a] - common);
+    }
+
     while (deformedCount > 0) {
         const AttributeMapping mapping = deformed[--deformedCount];
         destination.uploadAttribute(mapping, *destination.getAttribute(mapping));
