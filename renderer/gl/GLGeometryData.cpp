@@ -156,12 +156,13 @@ void GLGeometryData::construct(scene::Mesh& mesh, bool refresh) {
                 {GL_TRIANGLES, partition->getTriangleIndexStart(), partition->getTriangleIndexCount(), partition.get()});
         }
     } else {
-        const GLenum primitive = primitiveOf(mesh.getPrimitiveType());
-        if (primitive == 0) {
+        const std::int32_t type = mesh.getPrimitiveType();
+        // GL_POINTS is 0 too: the type itself says whether it is known.
+        if (type < scene::Mesh::PRIMITIVE_TRIANGLES || type > scene::Mesh::PRIMITIVE_POINTS) {
             logging::engineLog().warning("Mesh '%s' has an unknown primitive type %d and is not drawn",
                                          mesh.getName().c_str(), static_cast<int>(mesh.getPrimitiveType()));
         } else {
-            mRanges.push_back({primitive, mesh.getIndexStart(), mesh.getIndexCount(), nullptr});
+            mRanges.push_back({primitiveOf(type), mesh.getIndexStart(), mesh.getIndexCount(), nullptr});
         }
     }
     validateRanges(mesh);

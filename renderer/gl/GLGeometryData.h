@@ -51,7 +51,8 @@ public:
     geometry::Skin* getSkin() const { return mSkin.get(); }
     bool isSoftwareSkinned() const { return mSoftwareSkinning; }
 
-    // OpenGL's primitive for a mesh primitive type 0 to 7; 0 for any other value.
+    // OpenGL's primitive for a mesh primitive type 0 to 7 (GL_POINTS, also 0,
+    // for any other value).
     static GLenum primitiveOf(std::int32_t type);
 
 private:
