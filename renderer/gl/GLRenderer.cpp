@@ -313,6 +313,9 @@ void GLRenderer::releaseDevice() {
     releaseBuiltInShading();
     // The scene's global default camera reference is released here, then the
     // bound geometry (with the bound-geometry counter).
+    mBoundGeometry = nullptr;
+    mBoundGeometryVersion = 0;
+    mArraysDirty = true;
     if (mStateSet != nullptr) {
         // OpenGL lets go of the textures before the state set goes.
         mStateSet->getTextureState().releaseTextures();

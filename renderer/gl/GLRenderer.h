@@ -11,6 +11,7 @@
 #include "renderer/gl/GLFrameBuffer.h"
 #include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLStateSet.h"
+#include "renderer/gl/GLVertexBuffer.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 namespace norvo::renderer::gl {
 
+class GLGeometryData;
 class GLRenderContext;
 
 class GLRenderer : public Renderer {
@@ -64,6 +66,17 @@ public:
     // Loads the camera's view and projection (null: the default camera) and
     // publishes its matrices to the shaders.
     void setCamera(scene::Camera* camera) override;
+    // Through the material's passes; the vertex arrays are set up on the
+    // first pass only when the vertex buffer differs from the one set up
+    // last or the arrays are marked dirty. A mesh whose vertex buffer has
+    // no index data is not drawn (a warning when its geometry is made).
+    void drawMesh(scene::Mesh& mesh) override;
+    // Whatever changed OpenGL's array or buffer bindings behind drawMesh's
+    // back calls this: the next mesh sets its arrays up again.
+    void markArraysDirty() { mArraysDirty = true; }
+    bool areArraysDirty() const { return mArraysDirty; }
+    // The vertex buffer whose arrays are set up (null for none).
+    const GLVertexBuffer* getBoundGeometry() const { return mBoundGeometry.get(); }
     ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
                                                       std::uint32_t height) override;
     ::core::SmartPtr<FrameBuffer> createFrameBuffer(std::uint32_t width, std::uint32_t height) override;
@@ -135,6 +148,8 @@ protected:
     void undoFailedInitialization();
     void createWindow();
     void destroyWindow();
+    // The ranges of a geometry, with each skin partition's bones loaded.
+    void drawRanges(const GLGeometryData& geometry);
 
 private:
     os::Windowing& mWindowing;
@@ -163,6 +178,11 @@ private:
         Transform mWorld;
     };
     PublishedTransforms mPublished;
+    ::core::SmartPtr<GLVertexBuffer> mBoundGeometry;
+    std::uint32_t mBoundGeometryVersion = 0;
+    bool mArraysDirty = true;
+    // Mirror of GL_NORMALIZE.
+    bool mNormalize = false;
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;
     // The standard and error materials this renderer made (not owned: the
     // static references hold them), so teardown drops only its own.

@@ -115,6 +115,8 @@ void GLRenderer::setRenderContext(RenderContext* context) {
     }
     context->makeCurrent();
     mCurrentContext = context;
+    // Array state belongs to the context.
+    mArraysDirty = true;
     setViewport(context->getSettings().mViewport);
     mTargetViewport = context->getSettings().mViewport;
 }

@@ -38,6 +38,7 @@ std::string arg(double v) {
 }
 std::string arg(float v) { return arg(static_cast<double>(v)); }
 std::string arg(const void* p) { return p != nullptr ? "ptr" : "null"; }
+std::string arg(const std::string& text) { return text; }
 
 void raiseCallError(const char* name) {
     const auto it = gl().mCallErrors.find(name);
@@ -434,8 +435,32 @@ void GLAPIENTRY fakeDisableClientState(GLenum array) {
 void GLAPIENTRY fakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
     call("glDrawArrays", E{mode}, first, count);
 }
+// Indices come from the bound GL_ELEMENT_ARRAY_BUFFER (logged "@<offset>",
+// an error when they reach past it) or from client memory, which is read as
+// OpenGL would: an offset taken for a host pointer crashes here, loudly.
 void GLAPIENTRY fakeDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    const std::uint64_t size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : 4;
+    const std::uint64_t bytes = count > 0 ? static_cast<std::uint64_t>(count) * size : 0;
+    const GLuint buffer = gl().boundBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    if (buffer != 0) {
+        const auto offset = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(indices));
+        call("glDrawElements", E{mode}, count, E{type}, "@" + std::to_string(offset));
+        const auto it = gl().mBuffers.find(buffer);
+        if (it == gl().mBuffers.end() || offset + bytes > it->second.size()) {
+            gl().raiseError(GL_INVALID_OPERATION);
+        }
+        return;
+    }
     call("glDrawElements", E{mode}, count, E{type}, indices);
+    if (bytes > 0 && reinterpret_cast<std::uintptr_t>(indices) < 65536) {
+        std::fprintf(stderr, "FakeGL: glDrawElements reads indices at %p with no index buffer bound\n", indices);
+        std::abort();
+    }
+    const auto* data = static_cast<const unsigned char*>(indices);
+    volatile unsigned sum = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        sum = sum + data[i];
+    }
 }
 
 void GLAPIENTRY fakeGenTextures(GLsizei n, GLuint* textures) {
