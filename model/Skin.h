@@ -44,7 +44,8 @@ public:
 
     // What the major-bone search needs of a mesh: its name, its mesh data
     // and the range of indices it draws (its index start and its second
-    // range value, the index count).
+    // range value, the index count). The name is logged as given: the
+    // caller escapes stream text.
     struct MeshRange {
         const MeshData* mMeshData = nullptr;
         std::int32_t mIndexStart = 0;

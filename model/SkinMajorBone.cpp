@@ -1,5 +1,6 @@
 // Skin::findMajorBone: the frame that best stands for a skinned mesh.
 
+#include "core/Escape.h"
 #include "core/Logger.h"
 #include "geometry/MeshData.h"
 #include "model/Skin.h"
@@ -163,8 +164,10 @@ scene::Frame* Skin::findMajorBone(const MeshRange& mesh) {
                                      mesh.mName.c_str());
     }
     mMajorBoneCache[mesh.mIndexStart].reset(result);
+    // Frame names come from streams: control characters are shown escaped.
+    const std::string boneName = result != nullptr ? ::core::escapeControls(result->getName()) : std::string();
     logging::engineLog().debug("Assigning major affecting bone for mesh '%s': '%s'", mesh.mName.c_str(),
-                               result != nullptr ? result->getName().c_str() : "");
+                               boneName.c_str());
     return result;
 }
 

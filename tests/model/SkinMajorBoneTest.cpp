@@ -155,6 +155,15 @@ TEST(SkinMajorBoneTest, NoInfluencingBoneGivesTheRootParentWithAWarningAndIsCach
     // Another index start searches again.
     EXPECT_EQ(skeleton.skin->findMajorBone(skeleton.range(1, 0)), skeleton.skinRoot.get());
 
+    // A bone name from a stream is logged with its control characters escaped.
+    Skeleton named;
+    named.vertices({{ARM, 1}});
+    named.arm->setName("arm\nx");
+    LogCapture namedLog;
+    named.skin->findMajorBone(named.range(0, 1));
+    EXPECT_EQ(namedLog.messages(),
+              std::vector<std::string>{"Assigning major affecting bone for mesh 'body': 'arm\\nx'"});
+
     // No root parent either: none, and the debug line names no bone.
     Skeleton bare;
     bare.skin->setRootParent(nullptr);
