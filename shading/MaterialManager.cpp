@@ -1,5 +1,6 @@
 #include "shading/MaterialManager.h"
 
+#include "core/Escape.h"
 #include "core/Exception.h"
 #include "core/Logger.h"
 #include "object/Serializer.h"
@@ -57,22 +58,25 @@ Material* MaterialManager::deserializeMaterial(stream::Stream& stream, core::Ser
 
     if (material != nullptr) {
         const MaterialUID& uid = material->ensureUID();
+        // The lookup and the registration as one step.
+        std::lock_guard<::core::CriticalSection> guard(mLock);
         Material* existing = findByUID(uid);
         if (existing == nullptr) {
             registerMaterial(uid, material, material->getName().c_str());
         } else if (existing != material) {
+            // Names come from the stream: shown with their control bytes escaped.
             log.warning(
                 "MaterialUID clash: deserialized material (%s:%s) is not the same instance as the already existing "
                 "one (%s:%s)",
-                material->getType().getName(), material->getName().c_str(), existing->getType().getName(),
-                existing->getName().c_str());
+                material->getType().getName(), ::core::escapeControls(material->getName()).c_str(),
+                existing->getType().getName(), ::core::escapeControls(existing->getName()).c_str());
         }
         return material;
     }
 
     Material* fallback = Material::sDefaultMaterial.get();
     log.info("Unable to deserialize material. Using default (%s)",
-             fallback != nullptr ? fallback->getName().c_str() : "null");
+             fallback != nullptr ? ::core::escapeControls(fallback->getName()).c_str() : "null");
     return fallback;
 }
 

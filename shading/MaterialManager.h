@@ -45,6 +45,8 @@ public:
     // One material record: the registered instance of its identity where
     // one exists, the default material when the record cannot be read. A
     // failed record is skipped to its end, so what follows stays readable.
+    // A material the manager does not keep (a UID clash) lives as long as the
+    // serializer holds it: the caller takes its own reference.
     Material* deserializeMaterial(stream::Stream& stream, core::Serializer& context);
 
 private:
