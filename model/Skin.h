@@ -101,7 +101,10 @@ public:
     // attributes into the destination's; each deformed attribute is then
     // passed to the destination's uploadAttribute (mapping 7, 2, 0). A
     // vertex follows the palette matrix of its first bone index; see
-    // SoftwareSkinning.h for what is skipped. An unknown mode does nothing:
+    // SoftwareSkinning.h for what is skipped. A mapping whose destination
+    // draws from the source's own bytes is skipped too, and so is an
+    // attribute that is not float triples inside its stride. An unknown mode
+    // does nothing:
     // such a skin's buffer has no private copies, so writing would change
     // the mesh data itself.
     void deform(const renderer::VertexBuffer& source, renderer::VertexBuffer& destination) const;

@@ -68,7 +68,9 @@ void Skin::deform(const renderer::VertexBuffer& source, renderer::VertexBuffer& 
         const renderer::BufferAttribute* in = source.getAttribute(mapping);
         renderer::BufferAttribute* out = destination.getAttribute(mapping);
         const std::size_t count = std::min({boneCount, usableVectors(in), usableVectors(out)});
-        if (count == 0) {
+        // A destination sharing the source's bytes is the mesh data itself
+        // (no private copy): skinning it would compound every frame.
+        if (count == 0 || in->getHostData() == out->getHostData()) {
             continue;
         }
         arrays[deformedCount] = SkinnedArray{{in->getHostData(), static_cast<std::size_t>(in->getStride())},

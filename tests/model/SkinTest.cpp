@@ -198,6 +198,11 @@ TEST(SkinTest, DeformationStaysInsideWhatTheArraysHold) {
         {"components over stride", {0, 0, 0, 0, 1, 0, 0, 0},
          [](Buffers& b) { b.source->addFloats(NORMAL, {1, 0, 0, 0, 0, 0, 1, 0}, 4, 12); }, kSkinnedPositions,
          kUntouched, {POSITION}},
+        // Normals shared with the source (no private copy) are not skinned
+        // in place.
+        {"shared normals", {0, 0, 0, 0, 1, 0, 0, 0},
+         [](Buffers& b) { b.destination->share(NORMAL, b.source->getAttribute(NORMAL)); }, kSkinnedPositions,
+         {1, 0, 0, 0, 0, 1}, {POSITION}},
         // Two components are no vector.
         {"two components", {0, 0, 0, 0, 1, 0, 0, 0},
          [](Buffers& b) { b.source->addFloats(NORMAL, {1, 0, 0, 1}, 2, 8); }, kSkinnedPositions, kUntouched,

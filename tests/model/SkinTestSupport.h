@@ -36,6 +36,11 @@ public:
         return *attribute;
     }
 
+    // Holds another buffer's attribute, as a derived buffer shares one.
+    void share(geometry::AttributeMapping mapping, renderer::BufferAttribute* attribute) {
+        setAttribute(mapping, attribute);
+    }
+
     void uploadAttribute(geometry::AttributeMapping mapping, const renderer::BufferAttribute& source) override {
         mUploads.push_back(mapping);
         EXPECT_EQ(&source, getAttribute(mapping));
