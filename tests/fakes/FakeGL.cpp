@@ -39,6 +39,17 @@ std::string arg(double v) {
 std::string arg(float v) { return arg(static_cast<double>(v)); }
 std::string arg(const void* p) { return p != nullptr ? "ptr" : "null"; }
 std::string arg(const std::string& text) { return text; }
+// Primitive modes share their values with other enums (GL_LINES is GL_ONE).
+struct Primitive {
+    GLenum value;
+};
+std::string arg(Primitive p) {
+    static const char* const kNames[] = {"GL_POINTS",     "GL_LINES",          "GL_LINE_LOOP",
+                                         "GL_LINE_STRIP", "GL_TRIANGLES",      "GL_TRIANGLE_STRIP",
+                                         "GL_TRIANGLE_FAN", "GL_QUADS",        "GL_QUAD_STRIP",
+                                         "GL_POLYGON"};
+    return p.value < std::size(kNames) ? kNames[p.value] : enumName(p.value);
+}
 
 void raiseCallError(const char* name) {
     const auto it = gl().mCallErrors.find(name);
@@ -384,7 +395,7 @@ void GLAPIENTRY fakeOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdoub
 void GLAPIENTRY fakePushAttrib(GLbitfield mask) { call("glPushAttrib", mask); }
 void GLAPIENTRY fakePopAttrib() { call("glPopAttrib"); }
 
-void GLAPIENTRY fakeBegin(GLenum mode) { call("glBegin", E{mode}); }
+void GLAPIENTRY fakeBegin(GLenum mode) { call("glBegin", Primitive{mode}); }
 void GLAPIENTRY fakeEnd() { call("glEnd"); }
 void GLAPIENTRY fakeVertex3f(GLfloat x, GLfloat y, GLfloat z) { call("glVertex3f", x, y, z); }
 void GLAPIENTRY fakeVertex3fv(const GLfloat* v) { call("glVertex3fv", v[0], v[1], v[2]); }
@@ -433,7 +444,7 @@ void GLAPIENTRY fakeDisableClientState(GLenum array) {
     gl().mClientStates.erase(array);
 }
 void GLAPIENTRY fakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    call("glDrawArrays", E{mode}, first, count);
+    call("glDrawArrays", Primitive{mode}, first, count);
 }
 // Indices come from the bound GL_ELEMENT_ARRAY_BUFFER (logged "@<offset>",
 // an error when they reach past it) or from client memory, which is read as
@@ -444,14 +455,14 @@ void GLAPIENTRY fakeDrawElements(GLenum mode, GLsizei count, GLenum type, const 
     const GLuint buffer = gl().boundBuffer(GL_ELEMENT_ARRAY_BUFFER);
     if (buffer != 0) {
         const auto offset = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(indices));
-        call("glDrawElements", E{mode}, count, E{type}, "@" + std::to_string(offset));
+        call("glDrawElements", Primitive{mode}, count, E{type}, "@" + std::to_string(offset));
         const auto it = gl().mBuffers.find(buffer);
         if (it == gl().mBuffers.end() || offset + bytes > it->second.size()) {
             gl().raiseError(GL_INVALID_OPERATION);
         }
         return;
     }
-    call("glDrawElements", E{mode}, count, E{type}, indices);
+    call("glDrawElements", Primitive{mode}, count, E{type}, indices);
     if (bytes > 0 && reinterpret_cast<std::uintptr_t>(indices) < 65536) {
         std::fprintf(stderr, "FakeGL: glDrawElements reads indices at %p with no index buffer bound\n", indices);
         std::abort();
@@ -1174,10 +1185,6 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE3), NORVO_FAKE_ENUM(GL_LESS), NORVO_FAKE_ENUM(GL_LEQUAL),
         NORVO_FAKE_ENUM(GL_ALWAYS), NORVO_FAKE_ENUM(GL_FRONT), NORVO_FAKE_ENUM(GL_BACK),
         NORVO_FAKE_ENUM(GL_FRONT_AND_BACK),
-        // Primitives.
-        NORVO_FAKE_ENUM(GL_POINTS), NORVO_FAKE_ENUM(GL_LINES), NORVO_FAKE_ENUM(GL_LINE_LOOP),
-        NORVO_FAKE_ENUM(GL_LINE_STRIP), NORVO_FAKE_ENUM(GL_TRIANGLES), NORVO_FAKE_ENUM(GL_TRIANGLE_STRIP),
-        NORVO_FAKE_ENUM(GL_TRIANGLE_FAN), NORVO_FAKE_ENUM(GL_QUADS), NORVO_FAKE_ENUM(GL_QUAD_STRIP),
         NORVO_FAKE_ENUM(GL_UNSIGNED_SHORT),
         NORVO_FAKE_ENUM(GL_UNSIGNED_INT), NORVO_FAKE_ENUM(GL_FLOAT), NORVO_FAKE_ENUM(GL_UNSIGNED_BYTE),
         NORVO_FAKE_ENUM(GL_RGBA), NORVO_FAKE_ENUM(GL_RGB), NORVO_FAKE_ENUM(GL_TEXTURE_ENV),
