@@ -168,6 +168,30 @@ TEST(SkinRecordTest, SkinDataReadsBonesBoneIndicesAndPartitionListsAndWritesThem
     }
 }
 
+TEST(SkinRecordTest, BoneFramesKeepNullEntriesInEveryFormat) {
+    for (const FormatVersion format : kFormats) {
+        for (const bool swap : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "format " << int(format.mBytes[3]) << " swap " << swap);
+            auto body = [&](FormatVersion f) {
+                Fields fields(swap);
+                if (bodyHasSUID(f)) {
+                    fields.suid(2);
+                }
+                fields.objectPart("BoneFrames", f == core::kFormatVersion1000).i32(2);
+                return fields.add(nullRecord(swap, f)).add(nullRecord(swap, f));
+            };
+            const ::core::SmartPtr<core::Object> object = readTop(record(swap, format, "BoneFrames", 2, body(format)), format);
+            auto* frames = dynamic_cast<BoneFrames*>(object.get());
+            ASSERT_NE(frames, nullptr);
+            EXPECT_EQ(frames->getCount(), 2);
+            EXPECT_EQ(frames->getFrame(0), nullptr);
+            EXPECT_EQ(frames->getFrame(1), nullptr);
+            EXPECT_EQ(written(*frames, swap),
+                      record(swap, core::kFormatVersion1002, "BoneFrames", 2, body(core::kFormatVersion1002)).bytes().vec());
+        }
+    }
+}
+
 TEST(SkinRecordTest, WrongSignaturesNameTheRecord) {
     struct Case {
         const char* what;
