@@ -52,7 +52,7 @@ void ReflectionMaskShader::copyTo(core::Object& copy, core::CloningOptions& opti
 std::uint16_t ReflectionMaskShader::applyStates(const scene::PropertySet* renderContext, ShaderPass& pass) {
     using scene::Property;
     using scene::properties::TextureProperty;
-    if (renderContext == nullptr || !renderContext->isSet(Property::KIND_TEXTURE)) {
+    if (renderContext == nullptr || !renderContext->isSet(Property::KIND_TEXTURE) || !hasLiveRenderer()) {
         return 0;
     }
     const auto* textureProperty = dynamic_cast<const TextureProperty*>(renderContext->getProperty(Property::KIND_TEXTURE));

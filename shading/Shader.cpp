@@ -66,6 +66,7 @@ void Shader::stateSetDestroyed(const StateSet& states) {
 Shader::Shader(std::string name)
     : NamedObject(std::move(name)),
       mRenderer(Renderer::getInstance()),
+      mRendererSerial(mRenderer != nullptr ? mRenderer->getSerial() : 0),
       mLightingManager(nullptr),
       mStateSet(nullptr) {
     if (mRenderer == nullptr) {
@@ -79,6 +80,12 @@ Shader::Shader(std::string name)
     }
 }
 
+bool Shader::hasLiveRenderer() const {
+    const Renderer* current = Renderer::getInstance();
+    return current != nullptr && current == mRenderer && current->getSerial() == mRendererSerial &&
+           current->getStateSet() == mStateSet && current->getLightingManager() == mLightingManager;
+}
+
 Shader::~Shader() {
     mParameters.clear();
     mAutoParameters.clear();
@@ -89,8 +96,9 @@ Shader::~Shader() {
 }
 
 ShaderPass& Shader::addPass(std::uint32_t lightsPerRepeat) {
-    return appendPass(std::make_unique<ShaderPass>(*this, static_cast<std::int32_t>(mPasses.size()),
-                                                   lightsPerRepeat, mRenderer->getCaps().mTextureUnits));
+    const std::int32_t units = hasLiveRenderer() ? mRenderer->getCaps().mTextureUnits : 0;
+    return appendPass(
+        std::make_unique<ShaderPass>(*this, static_cast<std::int32_t>(mPasses.size()), lightsPerRepeat, units));
 }
 
 ShaderPass& Shader::appendPass(std::unique_ptr<ShaderPass> pass) {
@@ -130,7 +138,7 @@ std::uint32_t Shader::begin() {
 
 std::uint32_t Shader::nextPass(std::int32_t argument) {
     // The position check guards a begin without the material's reset.
-    if (mCurrentPass >= mPassesToRun || mCurrentPosition >= mPasses.size()) {
+    if (mCurrentPass >= mPassesToRun || mCurrentPosition >= mPasses.size() || !hasLiveRenderer()) {
         return 0;
     }
     ShaderPass& pass = *mPasses[mCurrentPosition];
@@ -220,6 +228,9 @@ void Shader::skipDisabledPasses() {
 }
 
 std::uint16_t Shader::applyStates(const scene::PropertySet* renderContext, ShaderPass& pass) {
+    if (!hasLiveRenderer()) {
+        return 0;
+    }
     StateSet& states = *mStateSet;
     using scene::Property;
 
@@ -355,6 +366,9 @@ void Shader::applyTextureStages(const scene::PropertySet* renderContext, const S
 }
 
 std::uint16_t Shader::applyLights(const scene::EffectList* lights, ShaderPass& pass) {
+    if (!hasLiveRenderer()) {
+        return 0;
+    }
     LightingManager& manager = *mLightingManager;
     if (mStateSet->getMaterialState().requested().mLighting && pass.mLightsPerRepeat != 0) {
         if (!manager.isLightingOn()) {
@@ -417,6 +431,7 @@ void Shader::copyTo(core::Object& copy, core::CloningOptions& options) const {
     NamedObject::copyTo(copy, options);
     auto& target = dynamic_cast<Shader&>(copy);
     target.mRenderer = mRenderer;
+    target.mRendererSerial = mRendererSerial;
     target.mLightingManager = mLightingManager;
     target.mStateSet = mStateSet;
     target.mRenderContext = mRenderContext;

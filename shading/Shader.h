@@ -130,6 +130,15 @@ public:
     // lighting repeats saved to put back later.
     static void stateSetDestroyed(const StateSet& states);
 
+    // Whether the renderer the shader was made for is still the singleton,
+    // with the same state set and lighting manager. Compares the pointers and
+    // the renderer's serial without following them: a shader kept beyond its
+    // renderer does nothing (nextPass returns 0) instead of writing into
+    // freed objects.
+    bool hasLiveRenderer() const;
+
+    // The renderer the shader was made for; not to be followed unless
+    // hasLiveRenderer() is true.
     Renderer* getRenderer() const { return mRenderer; }
     LightingManager* getLightingManager() const { return mLightingManager; }
     StateSet* getStateSet() const { return mStateSet; }
@@ -149,6 +158,7 @@ private:
     void skipDisabledPasses();
 
     Renderer* mRenderer;
+    std::uint64_t mRendererSerial;
     LightingManager* mLightingManager;
     StateSet* mStateSet;
     Passes mPasses;

@@ -144,6 +144,25 @@ TEST_F(ShaderPassTest, ShaderWithoutARendererThrowsIllegalState) {
     EXPECT_THROW(TestShader("orphan"), ::core::IllegalStateException);
 }
 
+TEST_F(ShaderPassTest, ShaderKeptBeyondItsRendererRunsNothing) {
+    create();
+    SmartPtr<TestShader> shader(new TestShader());
+    shader->addPass(8).mSources[ShaderPass::GROUP_DEPTH] = ShaderPass::SOURCE_PASS;
+    EXPECT_TRUE(shader->hasLiveRenderer());
+    renderer().shutdown();
+    EXPECT_FALSE(shader->hasLiveRenderer());
+    // A new renderer, possibly at the old one's address, is not the shader's.
+    create();
+    EXPECT_FALSE(shader->hasLiveRenderer());
+    states().getDepthState().requested().mFunction = norvo::renderer::CMP_NEVER;
+    ASSERT_TRUE(shader->resetToFirstEnabledPass());
+    shader->begin();
+    EXPECT_EQ(shader->nextPass(0), 0u);
+    EXPECT_EQ(shader->applyStates(nullptr, *shader->getPass(0)), 0);
+    EXPECT_EQ(shader->applyLights(nullptr, *shader->getPass(0)), 0);
+    EXPECT_EQ(states().getDepthState().requested().mFunction, norvo::renderer::CMP_NEVER);
+}
+
 TEST_F(ShaderPassTest, TwoUnlitPassesReportMoreThenLastThenNothing) {
     create();
     SmartPtr<TestShader> shader(new TestShader());
