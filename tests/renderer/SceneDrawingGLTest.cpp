@@ -5,6 +5,12 @@
 // capability probe's: the name sorts after GLRendererGLTest.cpp.)
 
 #include "RealRendererTest.h"
+#include "geometry/MeshData.h"
+#include "model/Mesh.h"
+#include "renderer/gl/GLGeometryData.h"
+#include "scene/FX.h"
+#include "scene/properties/MaterialProperty.h"
+#include "shading/Material.h"
 #include "renderer/RenderBuffer.h"
 #include "renderer/gl/GLFrameBuffer.h"
 #include "renderer/gl/GLRenderer.h"
@@ -15,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,8 +34,14 @@ using norvo::renderer::RenderBuffer;
 using norvo::renderer::Renderer;
 using norvo::renderer::Transform;
 using norvo::renderer::gl::GLFrameBuffer;
+using norvo::geometry::MeshData;
+using norvo::geometry::VertexAttribute;
+using norvo::renderer::Material;
 using norvo::scene::Camera;
+using norvo::scene::FX;
+using norvo::scene::Mesh;
 using Rgba = std::array<int, 4>;
+namespace geometry = norvo::geometry;
 
 constexpr std::uint32_t kSize = 64;
 
@@ -41,6 +55,57 @@ Transform pixelProjection() {
     projection.mMatrix[3][0] = 1.0f / kSize;
     projection.mMatrix[3][1] = 1.0f / kSize;
     return projection;
+}
+
+template <typename T>
+void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
+               const std::vector<T>& values, std::uint32_t storage) {
+    const auto length = static_cast<std::int32_t>(values.size()) / components;
+    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
+    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
+    attribute.setStorageMask(storage);
+}
+
+// A square from (-16, -16) to (16, 16) in the xy plane, facing +z; its
+// attributes in buffer objects (storage: hardware) or in host memory only.
+SmartPtr<MeshData> squareData(std::uint32_t storage) {
+    SmartPtr<MeshData> data(new MeshData);
+    setValues<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
+                     {-16, -16, 0, 16, -16, 0, 16, 16, 0, -16, 16, 0}, storage);
+    setValues<float>(data->getAttribute(geometry::NORMAL), 3, VertexAttribute::FORMAT_FLOAT32,
+                     {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, storage);
+    setValues<std::uint16_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16,
+                             {0, 1, 2, 0, 2, 3}, storage);
+    data->setMask((1u << geometry::POSITION) | (1u << geometry::NORMAL) | (1u << geometry::INDEX));
+    return data;
+}
+
+// Lit, diffuse white, with no ambient, emission or highlight of its own:
+// a pixel shows the light's colour times the cosine of its angle.
+SmartPtr<Mesh> litSquare(MeshData* data) {
+    SmartPtr<Mesh> mesh(new Mesh("square"));
+    mesh->setMeshData(data);
+    mesh->setRangeValues({0, 6, 6, 0, 0});
+    mesh->setMaterial(Material::sDefaultMaterial.get());
+    auto* material = new norvo::scene::properties::MaterialProperty("square.material");
+    for (float* colour : {material->mAmbient, material->mSpecular}) {
+        std::fill(colour, colour + 3, 0.0f);
+    }
+    mesh->setProperty(material);
+    return mesh;
+}
+
+// A directional light shining along -direction (direction points at the light).
+SmartPtr<FX> sun(std::array<float, 3> direction, std::array<float, 3> colour) {
+    SmartPtr<FX> fx(new FX("sun", FX::KIND_DIRECTIONAL));
+    Transform local;
+    for (std::size_t c = 0; c < 3; ++c) {
+        local.mMatrix[2][c] = -direction[c];
+    }
+    fx->setLocalTransform(local);
+    std::copy(colour.begin(), colour.end(), fx->getLightParameters().mColour);
+    fx->update(0.0f, false);
+    return fx;
 }
 
 class SceneDrawingGLTest : public norvo::testing::FramebufferRendererTest {
@@ -79,6 +144,12 @@ protected:
         RealRendererTest::TearDown();
     }
 
+    std::vector<std::uint8_t> frame() const {
+        std::vector<std::uint8_t> pixels(kSize * kSize * 4);
+        gl().ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
     Rgba pixel(int x, int y) const {
         GLubyte rgba[4] = {0, 0, 0, 0};
         gl().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -105,6 +176,75 @@ TEST_F(SceneDrawingGLTest, AxesAreRedAlongXAndGreenAlongY) {
         EXPECT_EQ(pixel(32, i), black) << "y " << i;
         EXPECT_EQ(pixel(i, 40), black) << "off the axes " << i;
     }
+    EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneDrawingGLTest, ALitSquareShowsTheLightsColourByTheCosineOfItsAngle) {
+    struct Case {
+        std::array<float, 3> toLight;
+        Rgba centre;
+    };
+    // Straight on, then at cos = 0.6.
+    const Case cases[] = {{{0, 0, 1}, {204, 102, 51, 255}}, {{0, 0.8f, 0.6f}, {122, 61, 31, 255}}};
+    for (const Case& c : cases) {
+        SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
+        SmartPtr<Mesh> mesh = litSquare(data.get());
+        SmartPtr<FX> light = sun(c.toLight, {0.8f, 0.4f, 0.2f});
+        ASSERT_TRUE(light->addTarget(*mesh));
+        mesh->update(0.0f, false);
+        mesh->updateProperties();
+        mesh->updateEffects();
+        renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
+        renderer->drawMesh(*mesh);
+        for (const auto& [x, y] : {std::pair{32, 32}, std::pair{17, 17}, std::pair{46, 46}, std::pair{20, 44}}) {
+            const Rgba actual = pixel(x, y);
+            for (std::size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(actual[i], c.centre[i], 1) << x << "," << y << " channel " << i;
+            }
+        }
+        EXPECT_EQ(pixel(5, 5), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(pixel(58, 32), (Rgba{0, 0, 0, 255}));
+        light->removeTarget(*mesh);
+    }
+    EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneDrawingGLTest, BufferObjectsAndHostMemoryDrawTheSameFrameAndArraysAreSetUpOncePerMesh) {
+    SmartPtr<MeshData> device = squareData(VertexAttribute::STORAGE_HARDWARE);
+    SmartPtr<MeshData> host = squareData(VertexAttribute::STORAGE_KEEP_HOST);
+    SmartPtr<Mesh> fromDevice = litSquare(device.get());
+    SmartPtr<Mesh> fromHost = litSquare(host.get());
+    SmartPtr<FX> light = sun({0, 0.6f, 0.8f}, {1.0f, 0.5f, 0.25f});
+    for (Mesh* mesh : {fromDevice.get(), fromHost.get()}) {
+        ASSERT_TRUE(light->addTarget(*mesh));
+        mesh->update(0.0f, false);
+        mesh->updateProperties();
+        mesh->updateEffects();
+    }
+
+    renderer->drawMesh(*fromDevice);
+    renderer->drawMesh(*fromDevice);
+    EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 1u);
+    EXPECT_EQ(renderer->getFrameStatistics().mDrawCalls, 2u);
+    const std::vector<std::uint8_t> deviceFrame = frame();
+    const auto* geometry = dynamic_cast<const norvo::renderer::gl::GLGeometryData*>(fromDevice->getRenderData());
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_TRUE(geometry->getVertexBuffer()->hasDeviceData());
+
+    renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
+    renderer->drawMesh(*fromHost);
+    const auto* hostGeometry = dynamic_cast<const norvo::renderer::gl::GLGeometryData*>(fromHost->getRenderData());
+    ASSERT_NE(hostGeometry, nullptr);
+    ASSERT_FALSE(hostGeometry->getVertexBuffer()->hasDeviceData());
+    EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 2u);
+    EXPECT_EQ(frame(), deviceFrame);
+    EXPECT_NE(pixel(32, 32), (Rgba{0, 0, 0, 255}));
+
+    // And back: the buffer-object mesh sets its arrays up again.
+    renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
+    renderer->drawMesh(*fromDevice);
+    EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 3u);
+    EXPECT_EQ(frame(), deviceFrame);
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
