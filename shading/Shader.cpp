@@ -147,22 +147,22 @@ std::uint32_t Shader::nextPass(std::int32_t argument) {
 
     BlendRecord& blend = mStateSet->getBlendState().requested();
     DepthRecord& depth = mStateSet->getDepthState().requested();
-    LightingOverride& override = lightingOverride();
+    LightingOverride& saved = lightingOverride();
     // Saves the requested values the lighting changes are about to replace.
     auto overrideForLighting = [&] {
-        if (override.mStates != mStateSet) {
-            override.mStates = mStateSet;
-            override.mDepthWrites = depth.mWriteEnabled;
-            override.mBlend = blend;
+        if (saved.mStates != mStateSet) {
+            saved.mStates = mStateSet;
+            saved.mDepthWrites = depth.mWriteEnabled;
+            saved.mBlend = blend;
         }
     };
 
     std::uint16_t groups = 0;
     if (static_cast<std::int64_t>(mCurrentPass) != mLastStatePass) {
-        if (override.mStates == mStateSet) {
-            depth.mWriteEnabled = override.mDepthWrites;
-            blend = override.mBlend;
-            override.mStates = nullptr;
+        if (saved.mStates == mStateSet) {
+            depth.mWriteEnabled = saved.mDepthWrites;
+            blend = saved.mBlend;
+            saved.mStates = nullptr;
             groups |= StateSet::kDepth | StateSet::kBlend;
         }
         groups |= applyStates(mRenderContext, pass);
