@@ -622,3 +622,29 @@ TEST_F(ShaderPassTest, CopyHoldsCopiedPassesWithoutLightPositionAndSharesTheRest
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShaderPassTest, StepsTakenWhileTheRequestIsFullStillCount) {
+    create();
+    ASSERT_EQ(lighting().getCapacity(), 8u);
+    SmartPtr<TestShader> shader(new TestShader());
+    ShaderPass& pass = shader->addPass(10);
+    pass.mMaxRepeats = 2;
+    Lights lights(12);
+    shader->setLights(&lights.list);
+    ASSERT_TRUE(shader->resetToFirstEnabledPass());
+    shader->begin();
+    EXPECT_EQ(shader->nextPass(0) & kMore, kMore);
+    EXPECT_EQ(lighting().getRequestedCount(), 8u);
+    lighting().update(0xFFFF);
+    EXPECT_EQ(shader->nextPass(1) & kMore, 0u);
+    // Lights 8 and 9 were passed over while the list was full.
+    ASSERT_EQ(lighting().getRequestedCount(), 2u);
+    lighting().update(0xFFFF);
+    ASSERT_EQ(lighting().getAppliedCount(), 2u);
+    EXPECT_EQ(lighting().getAppliedLight(0), lights.frames[10].get());
+    EXPECT_EQ(lighting().getAppliedLight(1), lights.frames[11].get());
+}
+
+} // namespace
