@@ -6,7 +6,12 @@
 #include "FakeDevice.h"
 #include "LogCapture.h"
 #include "geometry/MeshData.h"
+#include "model/BoneFrames.h"
 #include "model/Mesh.h"
+#include "model/Skin.h"
+#include "model/SkinData.h"
+#include "model/SkinPartition.h"
+#include "model/SkinPartitionList.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLGeometryData.h"
 #include "renderer/gl/GLRenderer.h"
@@ -14,6 +19,7 @@
 #include "scene/Camera.h"
 #include "shading/Material.h"
 #include "shading/Shader.h"
+#include "shading/ShaderAttribute.h"
 #include "shading/SimpleMaterial.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +90,77 @@ public:
     void activate() override {}
     void deactivate() override {}
     void prepareDraw() override { ++mPrepared; }
-    void parametersChanged() override { ++mChanged; }
+    // Notes what the bone matrices hold: the used count, then the
+    // translation row of each matrix.
+    void parametersChanged() override {
+        ++mChanged;
+        const auto* bones = GlobalParameters::instance().getAs<norvo::renderer::ShaderParameterMatrix4>(
+            norvo::renderer::PM_BONE_MATRICES);
+        std::vector<std::array<float, 3>> seen;
+        for (std::uint32_t i = 0; bones != nullptr && i < bones->getUsedCount(); ++i) {
+            if (const float* m = bones->element(i)) {
+                seen.push_back({m[12], m[13], m[14]});
+            }
+        }
+        mBones.push_back(seen);
+    }
     int mPrepared = 0;
     int mChanged = 0;
+    std::vector<std::vector<std::array<float, 3>>> mBones;
 };
+
+// Two bones at (1, 0, 0) and (0, 2, 0) under a root at the origin; at index
+// start 0 one partition per triangle of the quad: bone 1 for the first,
+// bones 0 and 1 for the second (none when partitioned is false).
+struct TwoBoneSkin {
+    explicit TwoBoneSkin(bool partitioned) {
+        root = SmartPtr<norvo::scene::Frame>(new norvo::scene::Frame("root"));
+        for (std::size_t i = 0; i < 2; ++i) {
+            bones[i] = SmartPtr<norvo::scene::Frame>(new norvo::scene::Frame("bone"));
+            bones[i]->setLocalTransform(i == 0 ? norvo::scene::makeTranslation(1, 0, 0)
+                                               : norvo::scene::makeTranslation(0, 2, 0));
+            bones[i]->update(0.0f, false);
+        }
+        root->update(0.0f, false);
+        SmartPtr<geometry::BoneFrames> frames(new geometry::BoneFrames);
+        frames->setCount(2);
+        frames->setFrame(0, bones[0].get());
+        frames->setFrame(1, bones[1].get());
+        SmartPtr<geometry::SkinData> data(new geometry::SkinData);
+        data->setBoneCount(2);
+        data->setMaxBonesPerPartition(2);
+        if (partitioned) {
+            auto list = std::make_unique<geometry::SkinPartitionList>(0);
+            for (const auto& [first, boneList] : {std::pair{0, std::vector<std::int32_t>{1}},
+                                                  std::pair{3, std::vector<std::int32_t>{0, 1}}}) {
+                auto& partition = list->addPartition();
+                partition.setTriangleIndexStart(first);
+                partition.setTriangleIndexCount(3);
+                partition.getBoneIndexList().values() = boneList;
+            }
+            data->addPartitionList(std::move(list));
+        }
+        skin = SmartPtr<geometry::Skin>(new geometry::Skin);
+        skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);
+        skin->setRootParent(root.get());
+        skin->setBoneFrames(frames.get());
+        skin->setSkinData(data.get());
+        skin->allocatePalette();
+    }
+    SmartPtr<norvo::scene::Frame> root;
+    SmartPtr<norvo::scene::Frame> bones[2];
+    SmartPtr<geometry::Skin> skin;
+};
+
+// The quad with blend weights and indices, which a skinning shader reads.
+SmartPtr<MeshData> skinnableQuadData() {
+    SmartPtr<MeshData> data = quadData();
+    setValues<float>(data->getAttribute(geometry::BLEND_WEIGHT), 1, VertexAttribute::FORMAT_FLOAT32, {1, 1, 1, 1});
+    setValues<std::uint8_t>(data->getAttribute(geometry::BLEND_INDEX), 4, VertexAttribute::FORMAT_UINT8,
+                            {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    data->setMask(data->getMask() | (1u << geometry::BLEND_WEIGHT) | (1u << geometry::BLEND_INDEX));
+    return data;
+}
 
 class GLRendererMeshTest : public ::testing::Test {
 protected:
@@ -292,6 +365,66 @@ TEST_F(GLRendererMeshTest, WithoutBufferObjectsIndicesAreDrawnFromHostMemory) {
     // Before the fake device goes.
     mesh = nullptr;
     renderer->shutdown();
+}
+
+TEST_F(GLRendererMeshTest, ShaderSkinningLoadsEachPartitionsBonesBeforeItsRange) {
+    SmartPtr<CountingShader> shader(new CountingShader(1));
+    for (geometry::AttributeMapping mapping : {geometry::BLEND_WEIGHT, geometry::BLEND_INDEX}) {
+        SmartPtr<norvo::renderer::ShaderAttribute> attribute(
+            new norvo::renderer::ShaderAttribute(mapping == geometry::BLEND_WEIGHT ? "weights" : "bones", mapping));
+        shader->addAttribute(*attribute);
+    }
+    SmartPtr<Material> material(new norvo::renderer::SimpleMaterial(shader.get()));
+    SmartPtr<MeshData> data = skinnableQuadData();
+    SmartPtr<Mesh> mesh = meshOf("skinned", data.get(), material.get());
+    TwoBoneSkin bones(true);
+    mesh->setSkin(bones.skin.get());
+
+    renderer->drawMesh(*mesh);
+
+    const auto* geometryData = dynamic_cast<const GLGeometryData*>(mesh->getRenderData());
+    ASSERT_NE(geometryData, nullptr);
+    ASSERT_FALSE(geometryData->isSoftwareSkinned());
+    EXPECT_EQ(device.gl.callsStartingWith("glDrawElements"),
+              (Calls{"glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, @0)",
+                     "glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, @6)"}));
+    using Rows = std::vector<std::array<float, 3>>;
+    EXPECT_EQ(shader->mBones, (std::vector<Rows>{Rows{{0, 2, 0}}, Rows{{1, 0, 0}, {0, 2, 0}}}));
+    EXPECT_EQ(renderer->getFrameStatistics().mIndicesDrawn, 6u);
+}
+
+TEST_F(GLRendererMeshTest, SoftwareSkinningGivesShadersIdentitiesAndRecomputesADirtyPalette) {
+    SmartPtr<MeshData> data = skinnableQuadData();
+    SmartPtr<Mesh> mesh = meshOf("soft", data.get(), Material::sDefaultMaterial.get());
+    TwoBoneSkin bones(false);
+    mesh->setSkin(bones.skin.get());
+    auto* boneMatrices = GlobalParameters::instance().getAs<norvo::renderer::ShaderParameterMatrix4>(
+        norvo::renderer::PM_BONE_MATRICES);
+    ASSERT_NE(boneMatrices, nullptr);
+    ASSERT_GE(boneMatrices->getCapacity(), 2u);
+    // Built and drawn once; then the bone moves.
+    renderer->drawMesh(*mesh);
+    // Something else in the bone matrices beforehand.
+    float* second = boneMatrices->element(1);
+    ASSERT_NE(second, nullptr);
+    second[12] = 9.0f;
+    bones.bones[1]->setLocalTransform(norvo::scene::makeTranslation(0, 3, 0));
+    bones.bones[1]->update(0.0f, false);
+    bones.skin->setPaletteDirty(true);
+    const std::uint32_t changes = boneMatrices->getChangeCount();
+
+    renderer->drawMesh(*mesh);
+
+    const auto* geometryData = dynamic_cast<const GLGeometryData*>(mesh->getRenderData());
+    ASSERT_NE(geometryData, nullptr);
+    ASSERT_TRUE(geometryData->isSoftwareSkinned());
+    EXPECT_FALSE(bones.skin->isPaletteDirty());
+    EXPECT_EQ(bones.skin->getPalette().at(1).mMatrix[3][1], 3.0f);
+    EXPECT_EQ(boneMatrices->getUsedCount(), boneMatrices->getCapacity());
+    EXPECT_EQ(second[12], 0.0f);
+    EXPECT_EQ(second[15], 1.0f);
+    EXPECT_GT(boneMatrices->getChangeCount(), changes);
+    EXPECT_EQ(count("glDrawElements"), 2u);
 }
 
 } // namespace
