@@ -3,6 +3,9 @@
 // texture units.
 
 #include "ShaderTestSupport.h"
+#include "object/MemoryStream.h"
+#include "object/ObjectTestSupport.h"
+#include "object/Serializer.h"
 #include "renderer/GlobalParameterEntry.h"
 #include "renderer/gl/GLLightingManager.h"
 #include "scene/properties/MaterialProperty.h"
@@ -68,6 +71,23 @@ TEST_F(BuiltInShaderTest, DefaultShaderHasOneDefaultPassLitByEveryLight) {
     auto* copy = dynamic_cast<DefaultShader*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getPassCount(), 1u);
+}
+
+TEST_F(BuiltInShaderTest, ShaderStreamsItsNameUnderItsOwnType) {
+    create();
+    SmartPtr<ErrorShader> shader(new ErrorShader());
+    norvo::core::Serializer serializer;
+    norvo::stream::MemoryStream stream;
+    shader->serialize(stream, serializer);
+    const auto expected = norvo::test::Bytes().le32(2).le32(2).str("Shader").str("<error.shader>");
+    EXPECT_EQ(norvo::test::bytesOf(stream), expected.vec());
+
+    SmartPtr<DefaultShader> other(new DefaultShader());
+    other->setName("");
+    norvo::stream::MemoryStream input(expected.vec());
+    other->deserialize(input, serializer);
+    EXPECT_EQ(other->getName(), "<error.shader>");
+    EXPECT_EQ(input.available(), 0);
 }
 
 TEST_F(BuiltInShaderTest, ErrorShaderDrawsAdditiveUnlitWireFrameWhateverTheMaterial) {
