@@ -99,6 +99,25 @@ TEST_F(GLRendererShadingTest, InitialisationMakesTheBuiltInShadersAndMaterials) 
     EXPECT_TRUE(log.at(::logging::LEVEL_WARNING).empty());
 }
 
+// The reflection mask shader's second pass needs cube maps.
+TEST_F(GLRendererShadingTest, TheReflectionMaskShaderHasItsSecondPassOnlyWithCubeMaps) {
+    struct Case {
+        const char* extensions;
+        std::size_t passes;
+    };
+    for (const Case& test : {Case{"GL_ARB_texture_cube_map", 2}, Case{"", 1}}) {
+        SCOPED_TRACE(test.extensions);
+        device.gl.mExtensions = test.extensions;
+        GLRenderer& renderer = create();
+        ASSERT_EQ(renderer.getCaps().mCubeMapTextures, test.passes == 2);
+        Shader* mask = ShaderManager::instance().getShader("<reflection.mask.shader>");
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->getRenderer(), &renderer);
+        EXPECT_EQ(mask->getPassCount(), test.passes);
+        renderer.shutdown();
+    }
+}
+
 TEST_F(GLRendererShadingTest, TeardownDropsTheBuiltInsAndANewRendererGetsItsOwn) {
     GLRenderer& first = create();
     // Held across the teardown, so the new built-ins cannot reuse their
