@@ -220,3 +220,31 @@ TEST_F(ShaderManagerTest, ARendererCreatedAgainGetsFreshBuiltIns) {
 }
 
 } // namespace
+
+namespace {
+
+// The capability probe's way: the renderer is deleted without shutdown.
+TEST_F(ShaderManagerTest, ARendererDeletedWithoutShutdownLeavesNothingBehind) {
+    create();
+    ShaderManager& manager = ShaderManager::instance();
+    EXPECT_EQ(manager.getShader("glass"), Shader::sErrorShader.get());
+    Renderer::deleteSingleton();
+    ASSERT_EQ(Renderer::getInstance(), nullptr);
+    EXPECT_EQ(Shader::sDefaultShader, nullptr);
+    EXPECT_EQ(Shader::sErrorShader, nullptr);
+    for (const char* name : {"<default.shader>", "<error.shader>", "<reflection.mask.shader>", "glass"}) {
+        EXPECT_EQ(manager.findShader(name), nullptr) << name;
+    }
+
+    norvo::testing::FakeDevice second;
+    second.gl.setLimit(GL_MAX_LIGHTS, 8);
+    norvo::renderer::gl::GLRenderer::create({0, 1}, norvo::renderer::RendererSettings{}, second.windowing,
+                                            second.driver);
+    EXPECT_EQ(manager.getShader("<default.shader>"), Shader::sDefaultShader.get());
+    Shader* mask = manager.getShader("<reflection.mask.shader>");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->hasLiveRenderer());
+    Renderer::getInstance()->shutdown();
+}
+
+} // namespace
