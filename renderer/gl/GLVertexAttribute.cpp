@@ -38,15 +38,17 @@ bool GLVertexAttribute::isDrawable() const {
     return getHostData() != nullptr && getHostDataSize() >= getByteSize();
 }
 
-void GLVertexAttribute::placeInBuffer(GLuint bufferObject, std::uint64_t offset) {
+void GLVertexAttribute::placeInBuffer(GLuint bufferObject, std::uint64_t offset, std::uint64_t bytes) {
     mBufferObject = bufferObject;
     mOffset = offset;
+    mDeviceBytes = bytes;
     mLocation = LOCATION_COPIED;
 }
 
 void GLVertexAttribute::returnToHost() {
     mBufferObject = 0;
     mOffset = 0;
+    mDeviceBytes = 0;
     mLocation = LOCATION_HOST;
 }
 

@@ -33,6 +33,8 @@ public:
     GLenum getTarget() const { return mTarget; }
     GLenum getBufferUsage() const { return mBufferUsage; }
     std::uint64_t getOffset() const { return mOffset; }
+    // Bytes of the attribute's range in its buffer object (0 without one).
+    std::uint64_t getDeviceBytes() const { return mDeviceBytes; }
     GLenum getGLType() const { return mGLType; }
     // What OpenGL is given: the offset at LOCATION_DEVICE, the host bytes
     // otherwise (null once they are gone).
@@ -42,7 +44,7 @@ public:
     bool isDrawable() const;
 
     // Bytes copied into a buffer object at an offset: LOCATION_COPIED.
-    void placeInBuffer(GLuint bufferObject, std::uint64_t offset);
+    void placeInBuffer(GLuint bufferObject, std::uint64_t offset, std::uint64_t bytes);
     // Back to host memory, without a buffer object.
     void returnToHost();
     // LOCATION_COPIED becomes LOCATION_DEVICE; true when it did.
@@ -61,6 +63,7 @@ private:
     GLenum mTarget;
     GLenum mBufferUsage = GL_STATIC_DRAW;
     std::uint64_t mOffset = 0;
+    std::uint64_t mDeviceBytes = 0;
     GLenum mGLType = GL_FLOAT;
 };
 

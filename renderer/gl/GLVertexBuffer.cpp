@@ -158,6 +158,7 @@ void GLVertexBuffer::packGroups(std::uint32_t mask) {
             continue;
         }
         releaseDeviceData(group);
+        refreshDeviceCopies(group);
         pack(group);
     }
 }
@@ -273,7 +274,7 @@ void GLVertexBuffer::pack(std::uint32_t mask) {
             returnToHost(name);
             throw ::core::Exception("Unable to download attribute data to device VBO");
         }
-        attribute->placeInBuffer(name, offset);
+        attribute->placeInBuffer(name, offset, bytes);
         offset += bytes;
         copied = true;
     }
@@ -281,6 +282,30 @@ void GLVertexBuffer::pack(std::uint32_t mask) {
     if (!copied) {
         entries->DeleteBuffers(1, &name);
         log.warning("No device attributes were generated in VBO");
+    }
+}
+
+void GLVertexBuffer::refreshDeviceCopies(std::uint32_t mask) {
+    GLRenderer* renderer = liveRenderer();
+    const BufferObjectEntries* entries = renderer != nullptr ? bufferEntries(*renderer) : nullptr;
+    for (std::int32_t m = 0; m < geometry::kAttributeCount; ++m) {
+        GLVertexAttribute* attribute = getGLAttribute(mappingOf(m));
+        if (attribute == nullptr || (mask & geometry::attributeMask(m)) == 0 || attribute->getBufferObject() == 0 ||
+            !hasHostBytes(*attribute)) {
+            // Without host bytes the device copy is all there is.
+            continue;
+        }
+        const std::uint64_t bytes = attribute->getByteSize();
+        if (entries == nullptr || bytes != attribute->getDeviceBytes()) {
+            // The object kept for its other users has no room for the new
+            // layout: this attribute is packed anew.
+            attribute->returnToHost();
+            continue;
+        }
+        entries->BindBuffer(attribute->getTarget(), attribute->getBufferObject());
+        entries->BufferSubData(attribute->getTarget(), static_cast<GLintptr>(attribute->getOffset()),
+                               static_cast<GLsizeiptr>(bytes), attribute->getHostData());
+        entries->BindBuffer(attribute->getTarget(), 0);
     }
 }
 

@@ -72,6 +72,10 @@ private:
     void packGroups(std::uint32_t mask);
     void pack(std::uint32_t mask);
     void releaseDeviceData(std::uint32_t mask, bool destroying = false);
+    // Attributes whose buffer object stays for other users (a skinned buffer
+    // shares it, or a neighbour's bytes live there only) take their new host
+    // bytes in place, or are packed anew when their size changed.
+    void refreshDeviceCopies(std::uint32_t mask);
     // Every attribute of this buffer drawn from bufferObject returns to host memory.
     void returnToHost(GLuint bufferObject);
     std::uint32_t maskOf(bool staticData, std::uint32_t among) const;

@@ -410,11 +410,15 @@ TEST_F(GLVertexBufferTest, RefreshRepacksWhatHasHostBytesKeepsTheDeviceCopyOfThe
     buffer->refresh(*mesh);
     EXPECT_NE(buffer->getVersion(), version);
     // Positions share their object with the normals, whose bytes exist only
-    // on the device: that object stays, and no copy reads null host data.
+    // on the device: that object stays, the positions are rewritten in place,
+    // and no copy reads null host data.
     EXPECT_EQ(buffer->getGLAttribute(geometry::NORMAL)->getLocation(), GLVertexAttribute::LOCATION_DEVICE);
     EXPECT_EQ(buffer->getGLAttribute(geometry::NORMAL)->getLength(), 100);
     EXPECT_EQ(buffer->getGLAttribute(geometry::POSITION)->getLocation(), GLVertexAttribute::LOCATION_DEVICE);
     EXPECT_EQ(bufferCalls(), (std::vector<std::string>{
+                                 "glBindBuffer(GL_ARRAY_BUFFER, 1)",
+                                 "glBufferSubData(GL_ARRAY_BUFFER, 0, 1200, ptr)",
+                                 "glBindBuffer(GL_ARRAY_BUFFER, 0)",
                                  "glDeleteBuffers(1, 2)",
                                  "glGenBuffers(1)",
                                  "glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 3)",
@@ -422,6 +426,26 @@ TEST_F(GLVertexBufferTest, RefreshRepacksWhatHasHostBytesKeepsTheDeviceCopyOfThe
                                  "glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, 300, ptr)",
                                  "glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0)",
                              }));
+}
+
+TEST_F(GLVertexBufferTest, ASharedAttributeThatChangedSizeIsPackedAnewOnRefresh) {
+    SmartPtr<MeshData> mesh = meshWithPositionsNormalsAndIndices();
+    SmartPtr<GLVertexBuffer> buffer = GLVertexBuffer::fromMeshData(renderer(), *mesh);
+    buffer->commit();
+    SmartPtr<GLVertexBuffer> skinned = GLVertexBuffer::derivedFrom(renderer(), *buffer, 0);
+    fill(mesh->getAttribute(geometry::POSITION), 50, 3, 12, VertexAttribute::FORMAT_FLOAT32, 7);
+    device.gl.clearCalls();
+    buffer->refresh(*mesh);
+    buffer->commit();
+    const GLVertexAttribute* positions = buffer->getGLAttribute(geometry::POSITION);
+    EXPECT_EQ(positions, skinned->getGLAttribute(geometry::POSITION));
+    EXPECT_EQ(positions->getLocation(), GLVertexAttribute::LOCATION_DEVICE);
+    EXPECT_EQ(positions->getBufferObject(), 3u);
+    EXPECT_EQ(positions->getDeviceBytes(), 600u);
+    EXPECT_EQ(deviceBytes(3, 0, 600), hostBytes(mesh->getAttribute(geometry::POSITION)));
+    // The normals keep their place in the first object, shared with the skinned buffer.
+    EXPECT_EQ(buffer->getGLAttribute(geometry::NORMAL)->getBufferObject(), 1u);
+    EXPECT_EQ(deviceBytes(1, 1200, 1200), hostBytes(mesh->getAttribute(geometry::NORMAL)));
 }
 
 TEST_F(GLVertexBufferTest, OwnerCountStartsAtTheBuffersHoldingItNotAtTheStreamsNumber) {
