@@ -57,10 +57,11 @@ void SimpleMaterial::setRequestedShaderName(std::string_view requested) {
 }
 
 void SimpleMaterial::resolveShader() {
-    // Shaders exist only with a renderer: without one there is nothing to
-    // resolve (and no manager to build), and the default shader is none.
+    // Shaders exist only with an initialised renderer: without one there is
+    // nothing to resolve (and no manager to build), and the default shader
+    // is none.
     Shader* shader = nullptr;
-    if (Renderer::getInstance() != nullptr) {
+    if (const Renderer* renderer = Renderer::getInstance(); renderer != nullptr && renderer->isInitialized()) {
         shader = ShaderManager::getInstance()->getShader(mRequestedShaderName.c_str());
     }
     mShader = shader != nullptr ? shader : Shader::sDefaultShader.get();

@@ -69,8 +69,10 @@ void StandardMaterial::selectShader(MaterialInfo& info) {
         return;
     }
     Shader* shader = nullptr;
-    // Without a renderer there is no shader manager to ask (see SimpleMaterial).
-    if (hasReflectionTextures(info.mObject) && Renderer::getInstance() != nullptr) {
+    // Without an initialised renderer there is no shader manager to ask (see
+    // SimpleMaterial::resolveShader).
+    const Renderer* renderer = Renderer::getInstance();
+    if (renderer != nullptr && renderer->isInitialized() && hasReflectionTextures(info.mObject)) {
         shader = ShaderManager::getInstance()->getShader("<reflection.mask.shader>");
     }
     standard->mShader = shader != nullptr ? shader : Shader::sDefaultShader.get();
