@@ -149,7 +149,7 @@ protected:
     void createWindow();
     void destroyWindow();
     // The ranges of a geometry, with each skin partition's bones loaded.
-    void drawRanges(const GLGeometryData& geometry);
+    void drawRanges(const GLGeometryData& geometry, const GLVertexAttribute& indices);
 
 private:
     os::Windowing& mWindowing;

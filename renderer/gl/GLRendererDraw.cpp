@@ -64,7 +64,8 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
         return;
     }
     GLVertexBuffer* vertexBuffer = geometry->getVertexBuffer();
-    if (drawableIndices(vertexBuffer) == nullptr) {
+    const GLVertexAttribute* indices = drawableIndices(vertexBuffer);
+    if (indices == nullptr) {
         return;
     }
 
@@ -141,7 +142,7 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
                         mBoundGeometryVersion = vertexBuffer->getVersion();
                         mArraysDirty = false;
                     }
-                    drawRanges(*geometry);
+                    drawRanges(*geometry, *indices);
                 }
                 ++pass;
             } while ((flags & kMorePasses) != 0);
@@ -150,18 +151,13 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
     mGL.PopMatrix();
 }
 
-void GLRenderer::drawRanges(const GLGeometryData& geometry) {
-    const GLVertexBuffer& vertexBuffer = *geometry.getVertexBuffer();
-    setUpTextureCoordinateArrays(*this, vertexBuffer);
-    const GLVertexAttribute* indices = drawableIndices(&vertexBuffer);
-    if (indices == nullptr) {
-        return;
-    }
-    const GLenum type = indices->getGLType();
+void GLRenderer::drawRanges(const GLGeometryData& geometry, const GLVertexAttribute& indices) {
+    setUpTextureCoordinateArrays(*this, *geometry.getVertexBuffer());
+    const GLenum type = indices.getGLType();
     // A buffer offset when the indices live in a buffer object: added as a
     // number, never as a pointer into nothing.
-    const auto base = reinterpret_cast<std::uintptr_t>(indices->getArrayPointer());
-    const auto stride = static_cast<std::uintptr_t>(indices->getStride());
+    const auto base = reinterpret_cast<std::uintptr_t>(indices.getArrayPointer());
+    const auto stride = static_cast<std::uintptr_t>(indices.getStride());
     const geometry::Skin* skin = geometry.getSkin();
     for (const GLGeometryData::Range& range : geometry.getRanges()) {
         if (range.mCount <= 0 || range.mFirst < 0) {
