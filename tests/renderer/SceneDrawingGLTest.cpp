@@ -248,4 +248,36 @@ TEST_F(SceneDrawingGLTest, BufferObjectsAndHostMemoryDrawTheSameFrameAndArraysAr
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(SceneDrawingGLTest, DrawMeshAndTheSameTrianglesInRawOpenGLGiveTheSameFrame) {
+    SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
+    SmartPtr<Mesh> mesh = litSquare(data.get());
+    mesh->setLocalTransform(norvo::scene::makeTranslation(3.0f, -5.0f, 0.0f));
+    SmartPtr<FX> light = sun({0.6f, 0.0f, 0.8f}, {0.9f, 0.6f, 0.3f});
+    ASSERT_TRUE(light->addTarget(*mesh));
+    mesh->update(0.0f, false);
+    mesh->updateProperties();
+    mesh->updateEffects();
+    renderer->drawMesh(*mesh);
+    const std::vector<std::uint8_t> drawn = frame();
+    ASSERT_NE(pixel(35, 27), (Rgba{0, 0, 0, 255}));
+
+    // The states and lights stay as the pass left them; only the arrays are
+    // not used.
+    renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
+    const float positions[] = {-16, -16, 0, 16, -16, 0, 16, 16, 0, -16, 16, 0};
+    const int indices[] = {0, 1, 2, 0, 2, 3};
+    gl().MatrixMode(GL_MODELVIEW);
+    gl().PushMatrix();
+    gl().Translatef(3.0f, -5.0f, 0.0f);
+    gl().Begin(GL_TRIANGLES);
+    for (int index : indices) {
+        gl().Normal3f(0.0f, 0.0f, 1.0f);
+        gl().Vertex3fv(positions + 3 * index);
+    }
+    gl().End();
+    gl().PopMatrix();
+    EXPECT_EQ(frame(), drawn);
+    EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace
