@@ -10,6 +10,9 @@
 #include "renderer/gl/GLGeometryData.h"
 #include "scene/FX.h"
 #include "scene/properties/MaterialProperty.h"
+#include "scene/properties/TextureProperty.h"
+#include "texture/Texture.h"
+#include "texture/TexturePool.h"
 #include "shading/Material.h"
 #include "renderer/RenderBuffer.h"
 #include "renderer/gl/GLFrameBuffer.h"
@@ -277,6 +280,41 @@ TEST_F(SceneDrawingGLTest, DrawMeshAndTheSameTrianglesInRawOpenGLGiveTheSameFram
     gl().End();
     gl().PopMatrix();
     EXPECT_EQ(frame(), drawn);
+    EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneDrawingGLTest, ATexturedSquareShowsItsCheckerCellsWhereTheyFall) {
+    // 16 x 16 texels in cells of 4 over 32 x 32 pixels: a cell is 8 pixels wide.
+    SmartPtr<norvo::texture::Texture> checker =
+        norvo::texture::TexturePool::makeCheckerTexture("draw.checker", {{0, 200}, {250, 40}});
+    checker->setFiltering(0);
+    checker->setMipMap(false);
+    SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
+    setValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
+                     {0, 0, 1, 0, 1, 1, 0, 1}, VertexAttribute::STORAGE_HARDWARE);
+    data->setMask(data->getMask() | (1u << geometry::TEXCOORD0));
+    SmartPtr<Mesh> mesh = litSquare(data.get());
+    auto* unlit = new norvo::scene::properties::MaterialProperty("square.unlit");
+    unlit->mLighting = false;
+    mesh->setProperty(unlit);
+    auto* textures = new norvo::scene::properties::TextureProperty("square.textures");
+    textures->getStage(0)->setTexture(checker.get());
+    mesh->setProperty(textures);
+    mesh->update(0.0f, false);
+    mesh->updateProperties();
+    mesh->updateEffects();
+
+    renderer->drawMesh(*mesh);
+
+    const Rgba even{250, 40, 0, 255};
+    const Rgba odd{0, 200, 0, 255};
+    // Pixel (16 + 8 i + 4, 16 + 8 j + 4) is the centre of cell (i, j).
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(pixel(20 + 8 * i, 20 + 8 * j), (i + j) % 2 == 0 ? even : odd) << "cell " << i << "," << j;
+        }
+    }
+    EXPECT_EQ(pixel(8, 8), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
