@@ -6,7 +6,10 @@
 
 #include "RealRendererTest.h"
 #include "geometry/MeshData.h"
+#include "model/BoneFrames.h"
 #include "model/Mesh.h"
+#include "model/Skin.h"
+#include "model/SkinData.h"
 #include "renderer/gl/GLGeometryData.h"
 #include "scene/FX.h"
 #include "scene/properties/MaterialProperty.h"
@@ -315,6 +318,57 @@ TEST_F(SceneDrawingGLTest, ATexturedSquareShowsItsCheckerCellsWhereTheyFall) {
         }
     }
     EXPECT_EQ(pixel(8, 8), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneDrawingGLTest, ASoftwareSkinnedSquareFollowsItsBones) {
+    SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
+    SmartPtr<Mesh> mesh = litSquare(data.get());
+    SmartPtr<FX> light = sun({0, 0, 1}, {0.8f, 0.4f, 0.2f});
+    ASSERT_TRUE(light->addTarget(*mesh));
+    mesh->update(0.0f, false);
+    mesh->updateProperties();
+    mesh->updateEffects();
+
+    // The bottom edge follows bone 0 (at rest), the top edge bone 1.
+    SmartPtr<norvo::scene::Frame> root(new norvo::scene::Frame("root"));
+    SmartPtr<norvo::scene::Frame> bottom(new norvo::scene::Frame("bottom"));
+    SmartPtr<norvo::scene::Frame> top(new norvo::scene::Frame("top"));
+    for (norvo::scene::Frame* frame : {root.get(), bottom.get(), top.get()}) {
+        frame->update(0.0f, false);
+    }
+    SmartPtr<geometry::BoneFrames> frames(new geometry::BoneFrames);
+    frames->setCount(2);
+    frames->setFrame(0, bottom.get());
+    frames->setFrame(1, top.get());
+    SmartPtr<geometry::SkinData> skinData(new geometry::SkinData);
+    skinData->setBoneCount(2);
+    setValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
+                            VertexAttribute::STORAGE_KEEP_HOST);
+    SmartPtr<geometry::Skin> skin(new geometry::Skin);
+    skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);
+    skin->setRootParent(root.get());
+    skin->setBoneFrames(frames.get());
+    skin->setSkinData(skinData.get());
+    skin->allocatePalette();
+    mesh->setSkin(skin.get());
+
+    const Rgba lit{204, 102, 51, 255};
+    const Rgba black{0, 0, 0, 255};
+    renderer->drawMesh(*mesh);
+    EXPECT_EQ(pixel(20, 45), lit);
+    EXPECT_EQ(pixel(52, 45), black);
+
+    // The top bone moves 8 to the right: the square leans over.
+    top->setLocalTransform(norvo::scene::makeTranslation(8.0f, 0.0f, 0.0f));
+    top->update(0.0f, false);
+    skin->setPaletteDirty(true);
+    renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
+    renderer->drawMesh(*mesh);
+    EXPECT_EQ(pixel(20, 45), black);
+    EXPECT_EQ(pixel(52, 45), lit);
+    EXPECT_EQ(pixel(17, 17), lit);
+    EXPECT_EQ(pixel(50, 17), black);
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
