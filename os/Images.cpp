@@ -1,5 +1,6 @@
 #include "os/Images.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,35 @@ bool readFile(const std::string& path, std::uint64_t maxSize, std::vector<std::u
     }
 }
 
+// The CRC-32 of PNG chunks (ISO 3309, reflected 0xEDB88320).
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[n] = c;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc = kCrcTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+std::uint32_t bigEndian(const std::uint8_t* at) {
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) |
+           std::uint32_t{at[3]};
+}
+
+constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 } // namespace
 
 std::string ImageLimits::check(std::uint64_t width, std::uint64_t height) const {
@@ -74,15 +104,40 @@ std::string ImageLimits::check(std::uint64_t width, std::uint64_t height) const 
 
 std::string Images::checkPngHeader(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     // The signature, then IHDR's length (13), type, width and height.
-    static constexpr std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (bytes.size() < sizeof kStart + 8 || std::memcmp(bytes.data(), kStart, sizeof kStart) != 0) {
+    static constexpr std::uint8_t kHeader[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (bytes.size() < sizeof kSignature + sizeof kHeader + 8 ||
+        std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0 ||
+        std::memcmp(bytes.data() + sizeof kSignature, kHeader, sizeof kHeader) != 0) {
         return {};
     }
-    const auto bigEndian = [&bytes](std::size_t at) {
-        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-               (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-    };
-    return limits.check(bigEndian(sizeof kStart), bigEndian(sizeof kStart + 4));
+    const std::uint8_t* extents = bytes.data() + sizeof kSignature + sizeof kHeader;
+    return limits.check(bigEndian(extents), bigEndian(extents + 4));
+}
+
+std::string Images::checkPngChunks(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+        return "not a PNG file";
+    }
+    std::size_t at = sizeof kSignature;
+    for (;;) {
+        // Length, type, data, CRC; the length counts the data only.
+        if (bytes.size() - at < 12) {
+            return "cut off before IEND";
+        }
+        const std::uint64_t length = bigEndian(bytes.data() + at);
+        if (length > bytes.size() - at - 12) {
+            return "chunk at byte " + std::to_string(at) + " runs past the end";
+        }
+        const std::uint8_t* type = bytes.data() + at + 4;
+        const std::size_t crcAt = at + 8 + static_cast<std::size_t>(length);
+        if (crc32(type, static_cast<std::size_t>(length) + 4) != bigEndian(bytes.data() + crcAt)) {
+            return std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error";
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            return {};
+        }
+        at = crcAt + 4;
+    }
 }
 
 std::string Images::checkRows(const ImageRows& rows) {

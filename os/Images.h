@@ -79,6 +79,10 @@ public:
     // says what is wrong). Backends check it before the codec runs, since
     // some codecs allocate the whole image as they open it.
     static std::string checkPngHeader(std::span<const std::uint8_t> bytes, const ImageLimits& limits);
+    // The reason a PNG's chunk sequence is broken (a chunk running past the
+    // end, a CRC that does not match, no IEND), or empty. For codecs that
+    // accept damaged chunks, so that a damaged file fails on every system.
+    static std::string checkPngChunks(std::span<const std::uint8_t> bytes);
     // The rows copied top row first with no padding between rows.
     static std::vector<std::uint8_t> packRows(const ImageRows& rows);
 };

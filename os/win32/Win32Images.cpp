@@ -108,6 +108,22 @@ bool hasTransparency(IWICImagingFactory& factory, IWICBitmapFrameDecode& frame, 
     return true;
 }
 
+// The source's pixels in the target format, into the image's buffer.
+HRESULT convert(IWICImagingFactory& factory, IWICBitmapSource* source, const WICPixelFormatGUID& target,
+                Image& image) {
+    ComPtr<IWICFormatConverter> converter;
+    HRESULT result = factory.CreateFormatConverter(&converter);
+    if (SUCCEEDED(result)) {
+        result = converter->Initialize(source, target, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom);
+    }
+    if (SUCCEEDED(result)) {
+        result = converter->CopyPixels(nullptr, static_cast<UINT>(image.rowSize()),
+                                       static_cast<UINT>(image.mPixels.size()), image.mPixels.data());
+    }
+    return result;
+}
+
 bool decode(std::span<const std::uint8_t> bytes, Image& image, std::string& error, const ImageLimits& limits) {
     ComPtr<IWICImagingFactory> factory;
     if (!createFactory(factory, error)) {
@@ -170,21 +186,24 @@ bool decode(std::span<const std::uint8_t> bytes, Image& image, std::string& erro
         return false;
     }
 
-    ComPtr<IWICFormatConverter> converter;
-    result = factory->CreateFormatConverter(&converter);
-    if (SUCCEEDED(result)) {
-        result = converter->Initialize(frame.Get(), alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB,
-                                       WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom);
-    }
-    if (FAILED(result)) {
-        error = failure(alpha ? "Converting to RGBA" : "Converting to RGB", result);
-        return false;
-    }
     decoded.mPixels.resize(static_cast<std::size_t>(size));
-    result = converter->CopyPixels(nullptr, static_cast<UINT>(decoded.rowSize()), static_cast<UINT>(size),
-                                   decoded.mPixels.data());
+    const WICPixelFormatGUID target = alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB;
+    result = convert(*factory.Get(), frame.Get(), target, decoded);
     if (FAILED(result)) {
-        error = failure("Decoding the pixels", result);
+        // Not every converter goes from every format to every other; all
+        // reach 32-bit BGRA, and from there both targets.
+        ComPtr<IWICFormatConverter> hub;
+        result = factory->CreateFormatConverter(&hub);
+        if (SUCCEEDED(result)) {
+            result = hub->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom);
+        }
+        if (SUCCEEDED(result)) {
+            result = convert(*factory.Get(), hub.Get(), target, decoded);
+        }
+    }
+    if (FAILED(result)) {
+        error = failure(alpha ? "Converting the pixels to RGBA" : "Converting the pixels to RGB", result);
         return false;
     }
     image = std::move(decoded);
@@ -290,6 +309,10 @@ bool Win32Images::decodePng(std::span<const std::uint8_t> bytes, Image& image, s
         return false;
     }
     error = checkPngHeader(bytes, limits);
+    if (error.empty()) {
+        // Some implementations of the codec take damaged chunks as they are.
+        error = checkPngChunks(bytes);
+    }
     if (!error.empty()) {
         return false;
     }

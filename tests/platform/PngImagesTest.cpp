@@ -284,3 +284,40 @@ TEST_F(PngImages, RowsThatCannotBeEncodedAreRefused) {
 
 } // namespace
 } // namespace norvo
+
+namespace norvo {
+namespace {
+
+TEST(PngChunkCheck, FindsTheFirstBrokenChunk) {
+    const std::vector<std::uint8_t> good = bytesOf(testing::kRgb4x4);
+    const std::size_t iend = good.size() - 12;
+    std::vector<std::uint8_t> idatCrc = good;
+    idatCrc.at(iend - 1) ^= 0x80;
+    std::vector<std::uint8_t> ihdrData = good;
+    ihdrData.at(17) ^= 0x01;
+    std::vector<std::uint8_t> longLength = good;
+    longLength.at(33 + 3) = 0xFF; // IDAT claims more bytes than follow
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"intact", good, ""},
+        {"not a PNG", {'P', 'N', 'G'}, "not a PNG file"},
+        {"IHDR data changed", ihdrData, "IHDR: CRC error"},
+        {"IDAT CRC changed", idatCrc, "IDAT: CRC error"},
+        {"a length past the end", longLength, "chunk at byte 33 runs past the end"},
+        {"no IEND", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(iend)),
+         "cut off before IEND"},
+        {"cut inside a chunk", std::vector<std::uint8_t>(good.begin(), good.begin() + 50),
+         "chunk at byte 33 runs past the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Images::checkPngChunks(c.png), c.error);
+    }
+}
+
+} // namespace
+} // namespace norvo
