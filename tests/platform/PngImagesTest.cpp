@@ -246,6 +246,17 @@ TEST_F(PngImages, FileErrorsNameThePath) {
     EXPECT_EQ(error.rfind("Unable to read PNG file '" + broken + "': ", 0), 0u) << error;
     EXPECT_GT(error.size(), ("Unable to read PNG file '" + broken + "': ").size()) << "the codec's reason is missing";
 
+    // A file far larger than the pixels the limits allow is not read whole:
+    // 2 x 64 bytes + 1 MiB here.
+    const std::string padded = file("padded.png");
+    {
+        std::ofstream out(padded, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(testing::kRgb4x4), sizeof testing::kRgb4x4);
+        out << std::string((1u << 20) + 128, '\0');
+    }
+    EXPECT_FALSE(mImages.readPng(padded, image, error, {16, 64}));
+    EXPECT_EQ(error, "Unable to read PNG file '" + padded + "': larger than 1048704 bytes");
+
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
     const std::string unwritable = file("no-such-folder/out.png");
     EXPECT_FALSE(mImages.writePng(unwritable, {pixel, 1, 1, 4, 4}, error));
