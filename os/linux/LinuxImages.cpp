@@ -28,6 +28,7 @@ public:
 
     png_image* get() { return &mImage; }
     png_image& operator*() { return mImage; }
+    png_image* operator->() { return &mImage; }
     const char* message() const { return mImage.message[0] != '\0' ? mImage.message : "libpng failed"; }
 
 private:
@@ -51,17 +52,17 @@ bool LinuxImages::decodePng(std::span<const std::uint8_t> bytes, Image& image, s
         error = png.message();
         return false;
     }
-    const bool alpha = ((*png).format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const bool alpha = (png->format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const std::int32_t channels = alpha ? 4 : 3;
-    error = limits.check((*png).width, (*png).height);
+    error = limits.check(png->width, png->height);
     if (!error.empty()) {
         return false;
     }
-    (*png).format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png->format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
 
     Image decoded;
-    decoded.mWidth = static_cast<std::int32_t>((*png).width);
-    decoded.mHeight = static_cast<std::int32_t>((*png).height);
+    decoded.mWidth = static_cast<std::int32_t>(png->width);
+    decoded.mHeight = static_cast<std::int32_t>(png->height);
     decoded.mChannels = channels;
     if (decoded.rowSize() > static_cast<std::size_t>(std::numeric_limits<png_int_32>::max())) {
         error = "rows too long";
@@ -95,9 +96,9 @@ bool LinuxImages::encodePng(const ImageRows& rows, std::vector<std::uint8_t>& pn
     }
 
     PngImage image;
-    (*image).width = static_cast<png_uint_32>(rows.mWidth);
-    (*image).height = static_cast<png_uint_32>(rows.mHeight);
-    (*image).format = rows.mChannels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image->width = static_cast<png_uint_32>(rows.mWidth);
+    image->height = static_cast<png_uint_32>(rows.mHeight);
+    image->format = rows.mChannels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(*image);
     std::vector<std::uint8_t> encoded(size);
     if (png_image_write_to_memory(image.get(), encoded.data(), &size, 0, buffer, static_cast<png_int_32>(stride),
