@@ -105,10 +105,14 @@ std::string ImageLimits::check(std::uint64_t width, std::uint64_t height) const 
 std::string Images::checkPngHeader(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     // The signature, then IHDR's length (13), type, width and height.
     static constexpr std::uint8_t kHeader[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+        return "not a PNG file";
+    }
+    // Without a whole IHDR first no codec may see the bytes: the extents
+    // could not be checked.
     if (bytes.size() < sizeof kSignature + sizeof kHeader + 8 ||
-        std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0 ||
         std::memcmp(bytes.data() + sizeof kSignature, kHeader, sizeof kHeader) != 0) {
-        return {};
+        return "no IHDR chunk at the start";
     }
     const std::uint8_t* extents = bytes.data() + sizeof kSignature + sizeof kHeader;
     return limits.check(bigEndian(extents), bigEndian(extents + 4));

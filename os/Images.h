@@ -74,10 +74,10 @@ public:
     // extent, channels other than 3 or 4, a stride shorter than a row), or
     // empty. Backends check it before they touch the pixels.
     static std::string checkRows(const ImageRows& rows);
-    // The limits applied to the extents a PNG header (IHDR) declares; empty
-    // when they fit or when the bytes have no such header (the codec then
-    // says what is wrong). Backends check it before the codec runs, since
-    // some codecs allocate the whole image as they open it.
+    // The reason the bytes do not start like a PNG (signature, then a
+    // 13-byte IHDR) or declare extents beyond the limits; empty otherwise.
+    // Backends check it before the codec runs, since some codecs allocate
+    // the whole image as they open it.
     static std::string checkPngHeader(std::span<const std::uint8_t> bytes, const ImageLimits& limits);
     // The reason a PNG's chunk sequence is broken (a chunk running past the
     // end, a CRC that does not match, no IEND), or empty. For codecs that

@@ -175,6 +175,13 @@ TEST_F(PngImages, BrokenBytesFailWithAReasonAndLeaveTheImageAlone) {
         return png;
     };
     auto cut = [&good](std::size_t size) { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
+    // A chunk (an empty tEXt-like "abCD") ahead of IHDR, and IHDR claiming 14 bytes.
+    std::vector<std::uint8_t> beforeHeader = cut(8);
+    const std::uint8_t early[] = {0, 0, 0, 0, 'a', 'b', 'C', 'D', 0, 0, 0, 0};
+    beforeHeader.insert(beforeHeader.end(), early, early + sizeof early);
+    beforeHeader.insert(beforeHeader.end(), good.begin() + 8, good.end());
+    std::vector<std::uint8_t> longHeader = good;
+    longHeader.at(11) = 14;
     struct Case {
         const char* name;
         std::vector<std::uint8_t> png;
@@ -190,6 +197,8 @@ TEST_F(PngImages, BrokenBytesFailWithAReasonAndLeaveTheImageAlone) {
         {"IDAT CRC wrong", flipped(good.size() - 13)},
         {"zero width", withHeaderExtents(0, 4)},
         {"width beyond the PNG maximum", withHeaderExtents(0x80000000u, 4)},
+        {"a chunk before IHDR", beforeHeader},
+        {"IHDR of the wrong length", longHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +336,37 @@ TEST(PngChunkCheck, FindsTheFirstBrokenChunk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Images::checkPngChunks(c.png), c.error);
+    }
+}
+
+} // namespace
+} // namespace norvo
+
+namespace norvo {
+namespace {
+
+TEST(PngHeaderCheck, NeedsTheSignatureAndAWholeIhdrWithinTheLimits) {
+    const std::vector<std::uint8_t> good = bytesOf(testing::kRgb4x4);
+    std::vector<std::uint8_t> renamed = good;
+    renamed.at(12) = 'X';
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"intact", good, ""},
+        {"no bytes", {}, "not a PNG file"},
+        {"another signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "not a PNG file"},
+        {"signature only", std::vector<std::uint8_t>(good.begin(), good.begin() + 8), "no IHDR chunk at the start"},
+        {"IHDR cut before its height",
+         std::vector<std::uint8_t>(good.begin(), good.begin() + 23), "no IHDR chunk at the start"},
+        {"another first chunk", renamed, "no IHDR chunk at the start"},
+        {"beyond the limits", withHeaderExtents(5, 4), "image of 5x4 exceeds the limit of 4 pixels a side"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Images::checkPngHeader(c.png, {4, 64}), c.error);
     }
 }
 
