@@ -24,8 +24,8 @@ struct Image {
     std::size_t rowSize() const { return static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mChannels); }
 };
 
-// What a decoder may allocate for one image: files declaring more fail
-// from their header, before the codec or we take any pixel memory. Pixels
+// What a decoder may allocate for one image: a file declaring more fails on
+// its header, before the codec or this layer takes pixel memory. Pixels
 // count 4 bytes each whatever the file holds. The defaults allow a
 // 16384-pixel side and 256 MiB (8192 x 8192).
 struct ImageLimits {
@@ -61,7 +61,8 @@ public:
     virtual bool encodePng(const ImageRows& rows, std::vector<std::uint8_t>& png, std::string& error) = 0;
 
     // Reads and decodes a file; errors name the path:
-    // "Unable to read PNG file '<path>': <reason>".
+    // "Unable to read PNG file '<path>': <reason>". A file larger than
+    // twice the limits' bytes plus 1 MiB is refused before it is read whole.
     virtual bool readPng(const std::string& path, Image& image, std::string& error, const ImageLimits& limits = {});
     // Encodes and writes a file, replacing it; errors name the path:
     // "Unable to write PNG file '<path>': <reason>".
