@@ -13,6 +13,8 @@ packages=(
   libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dev libgl1-mesa-dri mesa-utils
   # GLU for mip-map building (loaded at run time; headers for its signatures)
   libglu1-mesa libglu1-mesa-dev
+  # PNG images on Linux (texture files, the viewer's output)
+  libpng-dev
   # a display for the GL and checker tests
   xvfb xauth x11-utils
   # reads the checker's --json output in its integration checks

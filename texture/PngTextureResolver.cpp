@@ -1,0 +1,141 @@
+#include "texture/PngTextureResolver.h"
+
+#include "core/Logger.h"
+#include "texture/Texture.h"
+#include "texture/TextureException.h"
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace norvo::texture {
+
+NORVO_DEFINE_TYPE(PngTextureResolver, "PngTextureResolver", &TextureResolver::sType)
+
+namespace {
+
+bool endsWithPng(std::string_view name) {
+    constexpr std::string_view kSuffix = ".png";
+    if (name.size() < kSuffix.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kSuffix.size());
+    for (std::size_t i = 0; i < kSuffix.size(); ++i) {
+        const char c = tail[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kSuffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PngTextureResolver::PngTextureResolver(std::vector<std::filesystem::path> folders, os::Images& images,
+                                       os::ImageLimits limits)
+    : mFolders(std::move(folders)), mImages(images), mLimits(limits) {}
+
+PngTextureResolver::~PngTextureResolver() = default;
+
+void PngTextureResolver::addFolder(std::filesystem::path folder) {
+    mFolders.push_back(std::move(folder));
+}
+
+bool PngTextureResolver::canResolve(const char* name) {
+    return name != nullptr && endsWithPng(name);
+}
+
+std::optional<std::filesystem::path> PngTextureResolver::relativePath(std::string_view name) {
+    // Names come from scene files: a drive ("C:x.png"), a stream
+    // ("x.png:y") or a root must not pick a file outside the folders.
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::filesystem::path relative;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            relative /= std::filesystem::path(std::string(part));
+        }
+        start = end + 1;
+    }
+    if (relative.empty()) {
+        return std::nullopt;
+    }
+    return relative;
+}
+
+void PngTextureResolver::fillTexture(const os::Image& image, Texture& texture) {
+    const std::int32_t format = image.mChannels == 4 ? BF_RGBA : BF_RGB;
+    if ((image.mChannels != 3 && image.mChannels != 4) || image.mWidth <= 0 || image.mHeight <= 0 ||
+        image.mPixels.size() != image.rowSize() * static_cast<std::size_t>(image.mHeight)) {
+        throw TextureException("Image for texture '%s' has no consistent %dx%d pixels of %d channels",
+                               texture.getName().c_str(), image.mWidth, image.mHeight, image.mChannels);
+    }
+    texture.setMode(Texture::kMode2D);
+    texture.setFormat(format);
+    texture.setExtents(image.mWidth, image.mHeight, 0);
+    BitMap* bitmap = texture.createDefaultSurface()->getFirstBitMap();
+    std::uint8_t* pixels = bitmap != nullptr ? bitmap->getData() : nullptr;
+    if (pixels == nullptr || bitmap->getDataSize() != image.mPixels.size()) {
+        throw TextureException("Texture '%s' has no room for %dx%d %s pixels", texture.getName().c_str(),
+                               image.mWidth, image.mHeight, formatName(format));
+    }
+    // Bottom row first: OpenGL's first texel row is at t = 0.
+    const std::size_t rowSize = image.rowSize();
+    for (std::int32_t y = 0; y < image.mHeight; ++y) {
+        const std::size_t from = rowSize * static_cast<std::size_t>(image.mHeight - 1 - y);
+        std::memcpy(pixels + rowSize * static_cast<std::size_t>(y), image.mPixels.data() + from, rowSize);
+    }
+    texture.computeMemorySize();
+}
+
+bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
+    logging::Logger& log = logging::engineLog();
+    if (name == nullptr) {
+        return false;
+    }
+    if (texture.getFirstBitMap() != nullptr) {
+        return true;
+    }
+    if (texture.getFirstSurface() != nullptr) {
+        // Another surface would come second and never be drawn.
+        log.warning("Texture '%s' already has a surface without pixels; not loading its file", name);
+        return false;
+    }
+    const std::optional<std::filesystem::path> relative = relativePath(name);
+    if (!relative) {
+        log.warning("Texture name '%s' is not a path inside the texture folders", name);
+        return false;
+    }
+    for (const std::filesystem::path& folder : mFolders) {
+        const std::filesystem::path path = folder / *relative;
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) {
+            continue;
+        }
+        os::Image image;
+        std::string error;
+        if (!mImages.readPng(path.string(), image, error, mLimits)) {
+            log.warning("%s", error.c_str());
+            return false;
+        }
+        fillTexture(image, texture);
+        log.info("Texture '%s' loaded from '%s' (%dx%d %s)", name, path.string().c_str(), image.mWidth,
+                 image.mHeight, formatName(texture.getFormat()));
+        return true;
+    }
+    log.info("No file for texture '%s' in %zu texture folder(s)", name, mFolders.size());
+    return false;
+}
+
+} // namespace norvo::texture
