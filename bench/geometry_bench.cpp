@@ -1,10 +1,11 @@
 // Building the geometry of a 1,000,000-vertex mesh (positions, normals,
 // one texture-coordinate set and 32-bit indices, 36 MB) into buffer objects
 // through createGeometryData, against one raw glBufferData of the same
-// bytes into a fresh buffer object. Both delete the previous iteration's
-// objects and wait for OpenGL to finish. Target: the build costs at most
-// 1.25 times the raw call (at least 0.8 of its throughput). Needs a display
-// (Xvfb or a desktop).
+// bytes into a fresh buffer object. Both first delete the previous
+// iteration's objects (so both can reuse the freed memory) and wait for
+// OpenGL to finish. Target: the build costs at most
+// 1.25 times the raw call (at least 0.8 of its throughput), also against
+// the same bytes raw in two objects. Needs a display (Xvfb or a desktop).
 
 #include "BenchRatio.h"
 #include "core/SmartPtr.h"
@@ -117,14 +118,15 @@ void BM_RawBufferData(benchmark::State& state) {
     }
     GLuint previous = 0;
     for (auto _ : state) {
+        // The previous object goes first, as the geometry's does.
+        if (previous != 0) {
+            buffers.DeleteBuffers(1, &previous);
+        }
         GLuint name = 0;
         buffers.GenBuffers(1, &name);
         buffers.BindBuffer(GL_ARRAY_BUFFER, name);
         buffers.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_STATIC_DRAW);
         buffers.BindBuffer(GL_ARRAY_BUFFER, 0);
-        if (previous != 0) {
-            buffers.DeleteBuffers(1, &previous);
-        }
         previous = name;
         gl->gl().Finish();
     }
@@ -133,11 +135,48 @@ void BM_RawBufferData(benchmark::State& state) {
 }
 BENCHMARK(BM_RawBufferData)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same bytes in the two objects the geometry makes (vertex data and
+// indices). A single 36 MB allocation can cost several times two smaller
+// ones (glibc serves blocks above 32 MiB with fresh pages each time), so
+// the ratio is given against both baselines.
+void BM_RawBufferDataSplit(benchmark::State& state) {
+    GLRenderer* gl = renderer(state);
+    if (gl == nullptr) {
+        return;
+    }
+    const auto& buffers = gl->getExtensions().entries().mBufferObjects;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(meshBytes()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    }
+    const std::size_t indexBytes = static_cast<std::size_t>(kVertices) * 4;
+    const std::size_t vertexBytes = bytes.size() - indexBytes;
+    GLuint previous[2] = {0, 0};
+    for (auto _ : state) {
+        if (previous[0] != 0) {
+            buffers.DeleteBuffers(2, previous);
+        }
+        buffers.GenBuffers(2, previous);
+        buffers.BindBuffer(GL_ARRAY_BUFFER, previous[0]);
+        buffers.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), bytes.data(), GL_STATIC_DRAW);
+        buffers.BindBuffer(GL_ARRAY_BUFFER, 0);
+        buffers.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, previous[1]);
+        buffers.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), bytes.data() + vertexBytes,
+                           GL_STATIC_DRAW);
+        buffers.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl->gl().Finish();
+    }
+    buffers.DeleteBuffers(2, previous);
+    state.SetBytesProcessed(state.iterations() * meshBytes());
+}
+BENCHMARK(BM_RawBufferDataSplit)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int result =
-        norvo::bench::runWithRatios(argc, argv, {{"BM_CreateGeometryData", "BM_RawBufferData", 1.25}});
+        norvo::bench::runWithRatios(argc, argv, {{"BM_CreateGeometryData", "BM_RawBufferData", 1.25},
+                                                 {"BM_CreateGeometryData", "BM_RawBufferDataSplit", 1.25}});
     if (Renderer::getInstance() != nullptr) {
         Renderer::getInstance()->shutdown();
     }
