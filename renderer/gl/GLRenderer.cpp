@@ -316,6 +316,8 @@ void GLRenderer::releaseDevice() {
     mBoundGeometry = nullptr;
     mBoundGeometryVersion = 0;
     mArraysDirty = true;
+    // A new context starts with GL_NORMALIZE off.
+    mNormalize = false;
     if (mStateSet != nullptr) {
         // OpenGL lets go of the textures before the state set goes.
         mStateSet->getTextureState().releaseTextures();
