@@ -213,10 +213,11 @@ TEST_F(MeshStreamTest, RecordsOfEveryVersionReadAndWriteBackStably) {
             }
             const Fields currentMaterial = materialRecord(swap, core::kFormatVersion1002, writtenMaterial, 0);
             const bool writesMaterial = mesh->getMaterial() != nullptr;
-            const Fields expected =
-                meshObject(swap, core::kFormatVersion1002, 4, current, written, writesMaterial ? &currentMaterial : nullptr,
-                           test::meshRecord(swap, core::kFormatVersion1002, false, meshDataSpec(), writesMaterial ? 1 : 0),
-                           nullRecord(swap, core::kFormatVersion1002));
+            const std::uint32_t meshDataId = writesMaterial ? 1 : 0;
+            const Fields expected = meshObject(
+                swap, core::kFormatVersion1002, 4, current, written, writesMaterial ? &currentMaterial : nullptr,
+                test::meshRecord(swap, core::kFormatVersion1002, false, meshDataSpec(), meshDataId),
+                nullRecord(swap, core::kFormatVersion1002));
             const std::vector<std::uint8_t> first = test::written(*mesh, swap);
             EXPECT_EQ(first, expected.bytes().vec());
             ::core::SmartPtr<core::Object> back = readTop(expected, core::kFormatVersion1002);
