@@ -103,10 +103,10 @@ void GLVertexBuffer::build(geometry::MeshData& mesh) {
         }
         VertexAttribute& source = mesh.getAttribute(mappingOf(m));
         GLVertexAttribute* attribute = getGLAttribute(mappingOf(m));
-        if (source.getHostData() == nullptr && attribute != nullptr &&
+        if (source.getHostData() == nullptr && source.getLength() == 0 && attribute != nullptr &&
             attribute->getLocation() != GLVertexAttribute::LOCATION_HOST) {
-            // The mesh freed its copy after the upload: the device copy and
-            // its layout are all there is.
+            // The mesh freed its copy after the upload (which leaves length
+            // 0): the device copy and its layout are all there is.
             continue;
         }
         const bool drawable =
@@ -120,7 +120,7 @@ void GLVertexBuffer::build(geometry::MeshData& mesh) {
                         "%d, format %d) and is left out",
                         m, source.getLength(), source.getComponents(), source.getStride(),
                         static_cast<int>(source.getFormat()));
-            setAttribute(mappingOf(m), nullptr);
+            dropAttribute(mappingOf(m));
             continue;
         }
         if (attribute == nullptr) {
@@ -307,6 +307,25 @@ void GLVertexBuffer::refreshDeviceCopies(std::uint32_t mask) {
                                static_cast<GLsizeiptr>(bytes), attribute->getHostData());
         entries->BindBuffer(attribute->getTarget(), 0);
     }
+}
+
+void GLVertexBuffer::dropAttribute(geometry::AttributeMapping mapping) {
+    GLVertexAttribute* attribute = getGLAttribute(mapping);
+    if (attribute == nullptr) {
+        return;
+    }
+    const GLuint object = attribute->getBufferObject();
+    bool othersUseIt = attribute->getOwnerCount() != 1;
+    for (std::int32_t m = 0; m < geometry::kAttributeCount && object != 0 && !othersUseIt; ++m) {
+        const GLVertexAttribute* other = getGLAttribute(mappingOf(m));
+        othersUseIt = m != mapping && other != nullptr && other->getBufferObject() == object;
+    }
+    GLRenderer* renderer = liveRenderer();
+    const BufferObjectEntries* entries = renderer != nullptr ? bufferEntries(*renderer) : nullptr;
+    if (object != 0 && !othersUseIt && entries != nullptr) {
+        entries->DeleteBuffers(1, &object);
+    }
+    setAttribute(mapping, nullptr);
 }
 
 void GLVertexBuffer::returnToHost(GLuint bufferObject) {

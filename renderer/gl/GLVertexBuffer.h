@@ -76,6 +76,9 @@ private:
     // shares it, or a neighbour's bytes live there only) take their new host
     // bytes in place, or are packed anew when their size changed.
     void refreshDeviceCopies(std::uint32_t mask);
+    // Leaves the mapping empty; its buffer object goes with it unless another
+    // attribute (or another buffer holding it) still draws from there.
+    void dropAttribute(geometry::AttributeMapping mapping);
     // Every attribute of this buffer drawn from bufferObject returns to host memory.
     void returnToHost(GLuint bufferObject);
     std::uint32_t maskOf(bool staticData, std::uint32_t among) const;

@@ -448,6 +448,27 @@ TEST_F(GLVertexBufferTest, ASharedAttributeThatChangedSizeIsPackedAnewOnRefresh)
     EXPECT_EQ(deviceBytes(1, 1200, 1200), hostBytes(mesh->getAttribute(geometry::NORMAL)));
 }
 
+TEST_F(GLVertexBufferTest, AnAttributeThatBecameUndrawableIsDroppedWithItsOwnBufferObjectOnly) {
+    SmartPtr<MeshData> mesh = meshWithPositionsNormalsAndIndices();
+    SmartPtr<GLVertexBuffer> buffer = GLVertexBuffer::fromMeshData(renderer(), *mesh);
+    buffer->commit();
+    fill(mesh->getAttribute(geometry::NORMAL), 100, 3, 0, VertexAttribute::FORMAT_FLOAT32, 1);
+    fill(mesh->getAttribute(geometry::INDEX), 150, 1, 1, VertexAttribute::FORMAT_UINT16, 1);
+    device.gl.clearCalls();
+    buffer->refresh(*mesh);
+    EXPECT_EQ(buffer->getAttribute(geometry::NORMAL), nullptr);
+    EXPECT_EQ(buffer->getAttribute(geometry::INDEX), nullptr);
+    // The indices' object goes with them; the positions, alone in object 1
+    // now, are packed anew. No object is left behind.
+    EXPECT_EQ(bufferCalls(), (std::vector<std::string>{"glDeleteBuffers(1, 2)", "glDeleteBuffers(1, 1)",
+                                                       "glGenBuffers(1)", "glBindBuffer(GL_ARRAY_BUFFER, 3)",
+                                                       "glBufferData(GL_ARRAY_BUFFER, 1200, null, GL_STATIC_DRAW)",
+                                                       "glBufferSubData(GL_ARRAY_BUFFER, 0, 1200, ptr)",
+                                                       "glBindBuffer(GL_ARRAY_BUFFER, 0)"}));
+    EXPECT_EQ(device.gl.mBuffers.size(), 1u);
+    EXPECT_EQ(buffer->getGLAttribute(geometry::POSITION)->getBufferObject(), 3u);
+}
+
 TEST_F(GLVertexBufferTest, OwnerCountStartsAtTheBuffersHoldingItNotAtTheStreamsNumber) {
     SmartPtr<MeshData> mesh = meshWithPositionsNormalsAndIndices();
     // What a stream's "ownerCount" may say.
