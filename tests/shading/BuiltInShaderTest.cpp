@@ -8,6 +8,9 @@
 #include "object/Serializer.h"
 #include "renderer/GlobalParameterEntry.h"
 #include "renderer/gl/GLLightingManager.h"
+#include "scene/properties/AlphaProperty.h"
+#include "scene/properties/CullProperty.h"
+#include "scene/properties/DepthProperty.h"
 #include "scene/properties/MaterialProperty.h"
 #include "scene/properties/PolygonProperty.h"
 #include "scene/properties/PropertySet.h"
@@ -103,6 +106,22 @@ TEST_F(BuiltInShaderTest, ErrorShaderDrawsAdditiveUnlitWireFrameWhateverTheMater
     SmartPtr<props::PolygonProperty> polygon(new props::PolygonProperty("filled"));
     polygon->mMode = norvo::renderer::POLYGON_FILL;
     context->setProperty(polygon.get());
+    // Depth and alpha come from the pass whatever the object says; culling
+    // is the object's.
+    SmartPtr<props::DepthProperty> depthProperty(new props::DepthProperty("untested"));
+    depthProperty->mEnabled = false;
+    depthProperty->mFunction = norvo::renderer::CMP_ALWAYS;
+    context->setProperty(depthProperty.get());
+    SmartPtr<props::AlphaProperty> alphaProperty(new props::AlphaProperty("tested"));
+    alphaProperty->mTestEnabled = true;
+    alphaProperty->mBlendEnabled = false;
+    context->setProperty(alphaProperty.get());
+    SmartPtr<props::CullProperty> cullProperty(new props::CullProperty("front"));
+    cullProperty->mCullEnabled = true;
+    cullProperty->mFace = norvo::renderer::FACE_FRONT;
+    context->setProperty(cullProperty.get());
+    states().getCullState().requested().mCullEnabled = false;
+    states().getAlphaState().requested().mEnabled = true;
     ShaderParameterFloat& entry0 = globalEntry<ShaderParameterFloat>(0);
     const std::uint32_t entry0Changes = entry0.getChangeCount();
 
@@ -115,6 +134,8 @@ TEST_F(BuiltInShaderTest, ErrorShaderDrawsAdditiveUnlitWireFrameWhateverTheMater
     EXPECT_EQ(blend.mSource, norvo::renderer::BLEND_ONE);
     EXPECT_EQ(blend.mDestination, norvo::renderer::BLEND_ONE);
     EXPECT_FALSE(states().getAlphaState().requested().mEnabled);
+    EXPECT_TRUE(states().getCullState().requested().mCullEnabled);
+    EXPECT_EQ(states().getCullState().requested().mFace, norvo::renderer::FACE_FRONT);
     const auto& record = states().getMaterialState().requested();
     EXPECT_FALSE(record.mLighting);
     EXPECT_EQ(four(record.mAmbient), (Floats{0, 0, 0, 1}));

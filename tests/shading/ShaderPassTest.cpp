@@ -442,6 +442,20 @@ TEST_F(ShaderPassTest, UnlitPassSwitchesLightingOffAndALitOneBackOn) {
     EXPECT_EQ(iterate(*lit), (std::vector<std::uint32_t>{kRun | kLit | 255u}));
     EXPECT_TRUE(lighting().isLightingOn());
     EXPECT_TRUE(device.gl.called("glEnable(GL_LIGHTING)"));
+
+    // A pass that handles lights but imposes a material without lighting
+    // hands out none and switches lighting off.
+    SmartPtr<TestShader> dark(new TestShader("dark"));
+    ShaderPass& darkPass = dark->addPass(2);
+    darkPass.mSources[ShaderPass::GROUP_MATERIAL] = ShaderPass::SOURCE_PASS;
+    darkPass.mMaterial.mLighting = false;
+    Lights lights(2);
+    dark->setLights(&lights.list);
+    device.gl.clearCalls();
+    EXPECT_EQ(iterate(*dark), (std::vector<std::uint32_t>{kRun | 255u}));
+    EXPECT_FALSE(lighting().isLightingOn());
+    EXPECT_EQ(lighting().getRequestedCount(), 0u);
+    EXPECT_TRUE(device.gl.called("glDisable(GL_LIGHTING)"));
 }
 
 class ShaderStageTest : public ShaderPassTest {
