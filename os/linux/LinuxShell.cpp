@@ -103,11 +103,14 @@ Outcome runOpener(const std::string& program, const std::string& url, std::chron
         }
         if (descriptor.get() >= 0) {
             pollfd entry{descriptor.get(), POLLIN, 0};
-            poll(&entry, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-        } else {
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
-            pause = std::min(pause * 2, std::chrono::milliseconds(10));
+            const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (poll(&entry, 1, static_cast<int>(timeout)) >= 0 || errno == EINTR) {
+                continue;
+            }
+            // A descriptor that poll refuses: the timed polls below instead.
         }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+        pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     // Still running: it may be a browser showing the page, or an opener that
     // hangs. Nobody knows the URL arrived.
