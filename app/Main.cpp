@@ -86,6 +86,16 @@ int run(const std::vector<std::string_view>& arguments) {
 
 } // namespace
 
+// Clang names its sanitizers through __has_feature, which GCC 12 lacks.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVO_CLANG_ASAN 1
+#endif
+#endif
+#ifndef NORVO_CLANG_ASAN
+#define NORVO_CLANG_ASAN 0
+#endif
+
 #if defined(_WIN32)
 // Declared here rather than through <windows.h>: the handles are not used,
 // and the C runtime has split the command line already.
@@ -95,6 +105,17 @@ extern "C" int __stdcall WinMain(HINSTANCE__*, HINSTANCE__*, char*, int) {
 }
 #else
 int main(int argc, char** argv) {
-    return run(std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const int status = run(std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+#if defined(__SANITIZE_ADDRESS__) || NORVO_CLANG_ASAN
+    // LeakSanitizer checks at a normal exit.
+    return status;
+#else
+    // Everything the check owes anyone is written by now. A normal exit would
+    // run the driver's and LLVM's library destructors and the engine's
+    // statics, a few milliseconds of a start-up that is measured against
+    // glxinfo, and nothing a finished check needs.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
 #endif

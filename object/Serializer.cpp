@@ -355,11 +355,12 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
     name[size] = '\0';
     const std::string_view typeName(name, size);
     watch.typeName(typeName);
-    // The name as log lines and messages show it: stream text, escaped.
-    const std::string shownName = ::core::escapeControls(typeName);
+    // The name as log lines and messages show it: stream text, escaped; made
+    // only for them, since a record read without trouble never shows it.
+    const auto shownName = [&typeName] { return ::core::escapeControls(typeName); };
 
     if (header.mHasSerialUID && header.mSerialUID == 0) {
-        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", shownName.c_str());
+        logging::engineLog().warning("Zero SerialVersionUID read for instance '%s'", shownName().c_str());
     }
 
     Serializable* instance = existing;
@@ -369,7 +370,7 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
         if (created == nullptr) {
             logging::engineLog().warning(
                 "Unable to create object instance for type name '%s'. Skipping object stream read.",
-                shownName.c_str());
+                shownName().c_str());
             checkRead(stream.seek(end, stream::Stream::ORIGIN_START), "OCNT data length");
             watch.finish(RecordOutcome::SKIPPED, nullptr, end);
             return nullptr;
@@ -382,7 +383,7 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
             delete created;
         }
         throw ::core::IllegalArgumentException("Invalid object type read (expected '%s', found '%s')",
-                                               expected.getName(), shownName.c_str());
+                                               expected.getName(), shownName().c_str());
     }
 
     // What this read holds once the body is read: the object it created, or
@@ -419,7 +420,7 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
         logging::engineLog().warning(
             "Stream offset mismatch for object type '%s' (expected %8X, found %8X). Forcing stream position "
             "adjustment.",
-            shownName.c_str(), static_cast<unsigned int>(end), static_cast<unsigned int>(position));
+            shownName().c_str(), static_cast<unsigned int>(end), static_cast<unsigned int>(position));
         if (position > end) {
             // Seeking back lets later fields read these bytes again; bounded
             // by the stream's size so nested records cannot multiply the work.

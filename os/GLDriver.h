@@ -97,6 +97,12 @@ public:
     // Looks up one window-system entry point by its name in windowSystemNames().
     virtual void* windowSystemProcAddress(const char* name) = 0;
 
+    // Whether the pixel-format chooser of windowSystemNames() needs a current
+    // context (WGL's does, so the renderer makes one on a window of its own).
+    // GLX answers from the display's configs, and a context costs the driver
+    // milliseconds that the checker's start-up would pay twice.
+    virtual bool chooserNeedsContext() const { return true; }
+
     virtual DeviceContext getDC(WindowHandle window) = 0;
     virtual bool releaseDC(WindowHandle window, DeviceContext dc) = 0;
     // The whole display's device context, for the gamma ramp.

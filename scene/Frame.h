@@ -151,27 +151,31 @@ private:
 
     void refreshInverse();
 
-    std::uint32_t mFlags = kDefaultFlags;
     float mMaxVisibleDistance;
     float mMaxUpdateDistance;
-    Transform mLocal;
-    Transform mWorld;
-    Sphere mCurrentBound;
-    Sphere mModelBound;
-    Sphere mWorldBound;
-    bool mDirty = true;
-    bool mCustomComposition = false;
     ::core::SmartPtr<PropertySet> mOwnProperties;
     ::core::SmartPtr<PropertySet> mEffectiveProperties;
     EffectList mOwnEffects;
     EffectList mInheritedEffects;
     ::core::SmartPtr<geometry::PickData> mPickData;
-    Node* mParent = nullptr;
     const std::int32_t mKind;
+    bool mInactive = false;
+    Transform mInverseWorld;
+
+    // Everything the update pass reads and writes, side by side and last, so
+    // that a node's child list follows in the same cache lines: a scene of
+    // many frames is updated at the speed of the lines it touches.
+    std::uint32_t mFlags = kDefaultFlags;
+    bool mDirty = true;
+    bool mCustomComposition = false;
     bool mInverseStale = true;
     bool mInverseSingular = false;
-    Transform mInverseWorld;
-    bool mInactive = false;
+    Node* mParent = nullptr;
+    Transform mLocal;
+    Transform mWorld;
+    Sphere mCurrentBound;
+    Sphere mModelBound;
+    Sphere mWorldBound;
 };
 
 } // namespace norvo::scene

@@ -79,6 +79,22 @@ bool Node::isDescendant(const Frame* frame) const {
 }
 
 void Node::update(float time, bool runHandlers) {
+    // Each child is an allocation of its own, a cache miss or two away, and
+    // the pass is one long chain of such misses. Asking for the next child's
+    // lines before the work in front of it (this node's own step, the
+    // previous sibling's subtree) lets them arrive meanwhile.
+    const auto prefetch = [](const Frame& frame) {
+        __builtin_prefetch(&frame); // the vtable pointer
+        // The update fields, and a node's child list right after them.
+        const char* const end = reinterpret_cast<const char*>(&frame.mWorldBound + 1);
+        for (const char* line = reinterpret_cast<const char*>(&frame.mFlags); line < end; line += 64) {
+            __builtin_prefetch(line);
+        }
+        __builtin_prefetch(end);
+    };
+    if (!mChildren.empty()) {
+        prefetch(*mChildren.front());
+    }
     const bool clear = updateOwn(time, runHandlers);
     if (runHandlers) {
         // A counted snapshot: handlers may change the children while they run.
@@ -88,8 +104,11 @@ void Node::update(float time, bool runHandlers) {
         }
     } else {
         // Nothing runs that could change the list.
-        for (const auto& child : mChildren) {
-            child->update(time, runHandlers);
+        for (std::size_t i = 0; i < mChildren.size(); ++i) {
+            if (i + 1 < mChildren.size()) {
+                prefetch(*mChildren[i + 1]);
+            }
+            mChildren[i]->update(time, runHandlers);
         }
     }
     // Only now: the children compose with this node while it is dirty.

@@ -15,6 +15,8 @@ public:
     void* procAddress(const char* name) override;
     const WindowSystemNames& windowSystemNames() const override;
     void* windowSystemProcAddress(const char* name) override;
+    // glXChooseFBConfig needs a display, no context and no window.
+    bool chooserNeedsContext() const override { return false; }
 
     DeviceContext getDC(WindowHandle window) override;
     bool releaseDC(WindowHandle window, DeviceContext dc) override;

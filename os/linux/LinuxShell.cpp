@@ -1,8 +1,11 @@
 #include "os/linux/LinuxShell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +51,25 @@ private:
     bool mReady = false;
 };
 
+// A descriptor that becomes readable when the process ends; -1 where the
+// kernel has none.
+class ProcessDescriptor {
+public:
+    explicit ProcessDescriptor(pid_t process) : mFd(static_cast<int>(syscall(SYS_pidfd_open, process, 0))) {}
+    ~ProcessDescriptor() {
+        if (mFd >= 0) {
+            close(mFd);
+        }
+    }
+    ProcessDescriptor(const ProcessDescriptor&) = delete;
+    ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
+
+    int get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
 Outcome runOpener(const std::string& program, const std::string& url, std::chrono::milliseconds verdictTime) {
     const QuietFileActions actions;
     if (actions.get() == nullptr) {
@@ -61,10 +83,12 @@ Outcome runOpener(const std::string& program, const std::string& url, std::chron
         return Outcome::Failed;
     }
     const auto deadline = std::chrono::steady_clock::now() + verdictTime;
-    // An opener usually ends within a few milliseconds; polling at 1 ms at
-    // first, then slower, keeps that from costing the checker a whole 10 ms.
+    // An opener usually ends within a few milliseconds, and the checker's exit
+    // waits for it: a process descriptor wakes us the moment it ends. Without
+    // one (kernels before 5.3) the status is polled, at 1 ms at first.
+    const ProcessDescriptor descriptor(child);
     std::chrono::milliseconds pause(1);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         int status = 0;
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
@@ -73,7 +97,19 @@ Outcome runOpener(const std::string& program, const std::string& url, std::chron
         if (done < 0 && errno != EINTR) {
             return Outcome::Undecided; // the child is not ours to wait for
         }
-        std::this_thread::sleep_for(pause);
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            break;
+        }
+        if (descriptor.get() >= 0) {
+            pollfd entry{descriptor.get(), POLLIN, 0};
+            const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (poll(&entry, 1, static_cast<int>(timeout)) >= 0 || errno == EINTR) {
+                continue;
+            }
+            // A descriptor that poll refuses: the timed polls below instead.
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
         pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     // Still running: it may be a browser showing the page, or an opener that

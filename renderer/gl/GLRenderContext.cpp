@@ -48,6 +48,26 @@ MultisampleAttributes multisampleAttributes(const RendererSettings& settings) {
     }};
 }
 
+// Asks the window system's chooser for one format that has the settings'
+// samples; 0 without a chooser or when it finds none.
+int chooseMultisampleFormat(os::GLDriver& driver, const RendererSettings& settings, os::DeviceContext dc) {
+    ProbeState& state = probeState();
+    if (state.choosePixelFormat == nullptr) {
+        state.choosePixelFormat = reinterpret_cast<os::ChoosePixelFormatProc>(
+            driver.windowSystemProcAddress(driver.windowSystemNames().choosePixelFormatProc));
+    }
+    if (state.choosePixelFormat == nullptr) {
+        return 0;
+    }
+    const MultisampleAttributes attributes = multisampleAttributes(settings);
+    const float floatAttributes[2] = {0.0f, 0.0f};
+    int format = 0;
+    unsigned count = 0;
+    return state.choosePixelFormat(dc, attributes.values, floatAttributes, 1, &format, &count) != 0 && count >= 1
+               ? format
+               : 0;
+}
+
 } // namespace
 
 os::PixelFormatDescriptor GLRenderContext::standardDescriptor(const RendererSettings& settings) {
@@ -189,8 +209,9 @@ bool GLRenderContext::setupPixelFormat() {
     }
 
     // Asked for every context, also without samples: the chooser may know
-    // formats that the standard choice does not.
-    int format = tryMultisampleFormat();
+    // formats that the standard choice does not. A chooser that needs no
+    // current context is asked on the window itself.
+    int format = mDriver.chooserNeedsContext() ? tryMultisampleFormat() : chooseMultisampleFormat(mDriver, mSettings, dc);
     if (format == 0) {
         format = mDriver.choosePixelFormat(dc, standardDescriptor(mSettings));
         if (format == 0) {
@@ -285,20 +306,7 @@ int GLRenderContext::tryMultisampleFormat() {
         return 0;
     }
 
-    int result = 0;
-    if (state.choosePixelFormat == nullptr) {
-        state.choosePixelFormat = reinterpret_cast<os::ChoosePixelFormatProc>(
-            mDriver.windowSystemProcAddress(mDriver.windowSystemNames().choosePixelFormatProc));
-    }
-    if (state.choosePixelFormat != nullptr) {
-        const MultisampleAttributes attributes = multisampleAttributes(mSettings);
-        const float floatAttributes[2] = {0.0f, 0.0f};
-        int format = 0;
-        unsigned count = 0;
-        if (state.choosePixelFormat(dc, attributes.values, floatAttributes, 1, &format, &count) != 0 && count >= 1) {
-            result = format;
-        }
-    }
+    const int result = chooseMultisampleFormat(mDriver, mSettings, dc);
 
     if (!mDriver.makeCurrent(nullptr, nullptr)) {
         log.error("Unable to disable auxiliary GL Render Context for MSAA initialization");

@@ -113,7 +113,8 @@ void* FakeGLDriver::windowSystemProcAddress(const char* name) {
     if (std::strcmp(name, mNames.extensionsStringProc) == 0) {
         return reinterpret_cast<void*>(&fakeExtensionsString);
     }
-    if (mCurrentContext == nullptr) {
+    // WGL hands out its entry points only to a current context; GLX's need none.
+    if (mCurrentContext == nullptr && mChooserNeedsContext) {
         return nullptr;
     }
     if (std::strcmp(name, mNames.choosePixelFormatProc) == 0) {

@@ -29,6 +29,7 @@ public:
     void* procAddress(const char* name) override;
     const os::WindowSystemNames& windowSystemNames() const override { return mNames; }
     void* windowSystemProcAddress(const char* name) override;
+    bool chooserNeedsContext() const override { return mChooserNeedsContext; }
 
     os::DeviceContext getDC(os::WindowHandle window) override;
     bool releaseDC(os::WindowHandle window, os::DeviceContext dc) override;
@@ -66,6 +67,7 @@ public:
                                  "wglChoosePixelFormatARB", "wglSwapIntervalEXT", "wglGetSwapIntervalEXT"};
     std::string mWindowSystemExtensions = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_EXT_swap_control ";
     std::set<std::string> mMissingWindowSystemProcs;
+    bool mChooserNeedsContext = true; // WGL's rule; GLX's chooser needs none
     std::vector<os::PixelFormatDescriptor> mFormats; // format i + 1
     int mStandardFormat = 1;                         // what choosePixelFormat answers
     int mMultisampleFormat = 2;                      // what the chooser answers; 0 = none found

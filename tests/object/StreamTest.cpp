@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace norvo::test {
 namespace {
@@ -261,6 +263,29 @@ TEST_F(FileStreamTest, WritesReadsAndPatchesInPlace) {
 
 TEST_F(FileStreamTest, MissingFileIsNotFound) {
     EXPECT_THROW(stream::FileStream(mPath, stream::FileStream::Mode::READ), vfs::FileNotFoundException);
+}
+
+// The message names the file in UTF-8 on every system (on Windows the path is
+// UTF-16 and the stream converts it itself); a lone surrogate cannot be
+// encoded and becomes U+FFFD instead of another exception.
+TEST(FileStreamNameTest, MessagesNameTheFileInUtf8) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const char8_t* name = u8"norvo_missing_\u00fcber_\u20ac_\U0001F600.bin";
+    std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {directory / name, (directory / name).string()},
+    };
+#if defined(_WIN32)
+    cases.push_back({directory / L"norvo_missing_\xD800x.bin",
+                     (directory / "norvo_missing_").string() + "\xEF\xBF\xBDx.bin"});
+#endif
+    for (const auto& [path, expected] : cases) {
+        try {
+            stream::FileStream missing(path, stream::FileStream::Mode::READ);
+            ADD_FAILURE() << "opened " << expected;
+        } catch (const vfs::FileNotFoundException& error) {
+            EXPECT_EQ(error.getMessage(), "File not found: '" + expected + "'");
+        }
+    }
 }
 
 } // namespace

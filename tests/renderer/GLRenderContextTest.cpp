@@ -70,6 +70,39 @@ TEST_F(GLRenderContextTest, ProbesThroughAnAuxiliaryWindowEvenWithoutSamples) {
     EXPECT_FALSE(context->isMultisampled());
 }
 
+// GLX chooses from the display's configs: no auxiliary window or context,
+// the same request on the main window, and one context in all.
+TEST_F(GLRenderContextTest, ChooserWithoutContextIsAskedOnTheWindowItself) {
+    device.driver.mChooserNeedsContext = false;
+    for (const unsigned samples : {0u, 4u}) {
+        SCOPED_TRACE(samples);
+        settings.mSamples = samples;
+        device.driver.mMultisampleRequests.clear();
+        device.windowing.destroyWindow(window);
+        window = device.windowing.createWindow("GLRenderer", "Norvo OpenGL Renderer", 0, 0, 0, 0, 800, 600);
+        const int contextsBefore = device.driver.mContextsCreated;
+        const std::size_t windowsBefore = device.windowing.mWindows.size();
+        auto context = makeContext();
+
+        EXPECT_EQ(device.windowing.mWindows.size(), windowsBefore);
+        EXPECT_FALSE(device.windowing.isRegistered("mWndClassNameAux"));
+        EXPECT_TRUE(device.driver.mStandardRequests.empty());
+        EXPECT_EQ(device.driver.mContextsCreated, contextsBefore + 1);
+        ASSERT_EQ(device.driver.mMultisampleRequests.size(), 1u);
+        const auto& request = device.driver.mMultisampleRequests[0];
+        EXPECT_EQ(request.className, "GLRenderer");
+        EXPECT_EQ(request.maxFormats, 1u);
+        const std::vector<int> attributes = {0x2001, 1,      0x2010, 1, 0x2003, 0x2027, 0x2014, 24,
+                                             0x201B, 8,      0x2022, 24, 0x2023, 8,     0x2011, 1,
+                                             0x2041, samples != 0 ? 1 : 0, 0x2042, static_cast<int>(samples), 0, 0};
+        EXPECT_EQ(request.intAttributes, attributes);
+        EXPECT_EQ(device.driver.mFormatsSet.at("GLRenderer"), device.driver.mMultisampleFormat);
+        EXPECT_EQ(context->isMultisampled(), samples != 0);
+        context.reset();
+        EXPECT_EQ(device.driver.mOutstandingDCs, 0);
+    }
+}
+
 TEST_F(GLRenderContextTest, FourSamplesWithoutChooserUseTheStandardFormatAndStillEnableMultisampling) {
     settings.mSamples = 4;
     device.driver.mMissingWindowSystemProcs = {"wglChoosePixelFormatARB"};
