@@ -61,8 +61,9 @@ Transform fromAxes(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& posi
     return t;
 }
 
-// A frame at position whose local z axis is along (z): cameras look down
-// their -z, lights shine along their +z. The x axis stays horizontal.
+// A frame at position whose local z axis is along zAxis: cameras look and
+// lights shine along their +z (the camera's projection mirrors x, so its x
+// axis points to the left of the picture). The x axis stays horizontal.
 Transform orientedAlong(const Vec3& position, const Vec3& zAxis) {
     const Vec3 z = normalized(zAxis);
     const Vec3 x = normalized(cross({0.0f, 1.0f, 0.0f}, z));
@@ -72,7 +73,7 @@ Transform orientedAlong(const Vec3& position, const Vec3& zAxis) {
 
 // A camera at eye looking at target.
 Transform lookAt(const Vec3& eye, const Vec3& target) {
-    return orientedAlong(eye, {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]});
+    return orientedAlong(eye, {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]});
 }
 
 // Rotations by an angle given as its cosine and sine (exact literals).
