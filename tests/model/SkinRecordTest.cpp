@@ -275,6 +275,13 @@ TEST(SkinRecordTest, CountsTheStreamCannotBackFailBeforeAllocating) {
     const float bound[4] = {0, 0, 0, 0};
     floats(hugeBone, bound, 4);
     hugeBone.i32(0x7FFFFFFF);
+    // Two vertices need 16 bytes; 12 follow: refused by the count, not by
+    // the second vertex's weight.
+    Fields shortBone(false);
+    shortBone.tag("BDAT");
+    floats(shortBone, identity.data(), identity.size());
+    floats(shortBone, bound, 4);
+    shortBone.i32(2).i32(0).i32(0).i32(1);
     Fields hugeSkinData(false);
     hugeSkinData.suid(2).objectPart("SkinData", false).i32(0x7FFFFFFF).i32(4).i32(4);
     floats(hugeSkinData, identity.data(), identity.size());
@@ -292,6 +299,8 @@ TEST(SkinRecordTest, CountsTheStreamCannotBackFailBeforeAllocating) {
          "size"},
         {"SKPL size", plainRecord(false, f, "SkinPartitionList", hugeList), &list, "SkinPartitionList@", "size"},
         {"BDAT vertex count", plainRecord(false, f, "BoneData", hugeBone), &bone, "BoneData@", "mVertexCount"},
+        {"BDAT vertices beyond the bytes", plainRecord(false, f, "BoneData", shortBone), &bone, "BoneData@",
+         "mVertexCount"},
         {"bone count", record(false, f, "SkinData", 2, hugeSkinData), nullptr, "SkinData@", "SkinData::mBoneCount"},
         {"partition lists", record(false, f, "SkinData", 2, hugePartitions), nullptr, "SkinData@",
          "SkinData::mPartitions::size"},

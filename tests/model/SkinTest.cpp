@@ -194,6 +194,14 @@ TEST(SkinTest, DeformationStaysInsideWhatTheArraysHold) {
         {"short destination", {0, 0, 0, 0, 1, 0, 0, 0},
          [](Buffers& b) { b.destination->addFloats(NORMAL, {kSentinel, kSentinel, kSentinel}, 3, 12); },
          kSkinnedPositions, {0, 1, 0}, {NORMAL, POSITION}},
+        // Positions in a wider source stride, normals for one vertex: the
+        // second position is skinned alone, at its own stride.
+        {"wide source stride", {0, 0, 0, 0, 1, 0, 0, 0},
+         [](Buffers& b) {
+             b.source->addFloats(POSITION, {1, 0, 0, 3, 4, 5}, 3, 16);
+             b.destination->addFloats(NORMAL, {kSentinel, kSentinel, kSentinel}, 3, 12);
+         },
+         kSkinnedPositions, {0, 1, 0}, {NORMAL, POSITION}},
         // Components wider than the stride: the normals are not touched.
         {"components over stride", {0, 0, 0, 0, 1, 0, 0, 0},
          [](Buffers& b) { b.source->addFloats(NORMAL, {1, 0, 0, 0, 0, 0, 1, 0}, 4, 12); }, kSkinnedPositions,
