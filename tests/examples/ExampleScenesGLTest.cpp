@@ -9,6 +9,8 @@
 
 #include "renderer/RealRendererTest.h"
 
+#include "ExamplePictures.h"
+
 #include "examples/scenes/ExampleScenes.h"
 #include "model/Mesh.h"
 #include "model/Skin.h"
@@ -46,9 +48,8 @@ using Rgba = std::array<int, 4>;
 namespace examples = norvo::examples;
 
 const fs::path kCommitted = NORVO_EXAMPLES_DIR;
-constexpr std::int32_t kWidth = 320;
-constexpr std::int32_t kHeight = 240;
-const Rgba kBlack{0, 0, 0, 255};
+constexpr std::int32_t kWidth = norvo::testing::kExamplePictureWidth;
+constexpr std::int32_t kHeight = norvo::testing::kExamplePictureHeight;
 
 void forEachFrame(Frame& frame, const std::function<void(Frame&)>& visit) {
     visit(frame);
@@ -81,18 +82,9 @@ protected:
     }
 
     void TearDown() override {
-        if (renderer != nullptr) {
-            renderer->setCamera(nullptr);
-        }
-        scene = nullptr;
+        forgetScene();
         if (resolver) {
-            norvo::texture::TexturePool& pool = *norvo::texture::TexturePool::getInstance();
-            pool.removeResolver(resolver.get());
-            std::lock_guard<::core::CriticalSection> lock(pool.getLock());
-            for (const char* name : {examples::kCheckerTexture, examples::kTileTexture,
-                                     examples::kReflectionTexture, examples::kMaskTexture}) {
-                pool.remove(name);
-            }
+            norvo::texture::TexturePool::getInstance()->removeResolver(resolver.get());
         }
         target = nullptr;
         color = nullptr;
@@ -100,8 +92,24 @@ protected:
         RealRendererTest::TearDown();
     }
 
+    // Drops the scene drawn last and its textures, so that the next scene
+    // reads its own.
+    void forgetScene() {
+        if (renderer != nullptr) {
+            renderer->setCamera(nullptr);
+        }
+        scene = nullptr;
+        norvo::texture::TexturePool& pool = *norvo::texture::TexturePool::getInstance();
+        std::lock_guard<::core::CriticalSection> lock(pool.getLock());
+        for (const char* name : {examples::kCheckerTexture, examples::kTileTexture, examples::kReflectionTexture,
+                                 examples::kMaskTexture}) {
+            pool.remove(name);
+        }
+    }
+
     // Reads the committed scene and draws it; returns how many meshes it drew.
     int draw(const char* fileName) {
+        forgetScene();
         SmartPtr<norvo::core::Serializer> serializer = norvo::core::Serializer::withRegisteredFactories();
         norvo::stream::FileStream file(kCommitted / fileName, norvo::stream::FileStream::Mode::READ);
         scene = SmartPtr<norvo::scene::Node>(norvo::core::readObjectAs<norvo::scene::Node>(*serializer, file));
@@ -165,18 +173,6 @@ protected:
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    struct Probe {
-        int x;
-        int y;
-        Rgba expected;
-        const char* what;
-    };
-    void expectPixels(const std::vector<Probe>& probes) const {
-        for (const Probe& probe : probes) {
-            EXPECT_EQ(pixel(probe.x, probe.y), probe.expected) << probe.what << " at " << probe.x << "," << probe.y;
-        }
-    }
-
     SmartPtr<norvo::renderer::gl::GLFrameBuffer> target;
     SmartPtr<RenderBuffer> color;
     SmartPtr<RenderBuffer> depth;
@@ -184,44 +180,16 @@ protected:
     SmartPtr<norvo::scene::Node> scene;
 };
 
-TEST_F(ExampleScenesGLTest, TheCubeShowsItsTextureUprightAndLitBySun) {
-    ASSERT_EQ(draw("cube.norvo"), 1);
-    expectPixels({
-        {5, 5, kBlack, "background, top left"},
-        {300, 200, kBlack, "background, bottom right"},
-        // The image's blue top-left cell at the top left of each side face:
-        // bright on the face the sun faces, dim on the one turned away.
-        {87, 66, {23, 46, 115, 255}, "blue cell of the lit side"},
-        {150, 95, {10, 20, 51, 255}, "blue cell of the shaded side"},
-        {170, 150, {62, 60, 53, 255}, "cream cell of the shaded side"},
-        {190, 70, {190, 183, 163, 255}, "cream cell of the top, lit from above"},
-    });
-}
-
-TEST_F(ExampleScenesGLTest, TheArmBendsUpAtTheElbow) {
-    ASSERT_EQ(draw("arm.norvo"), 1);
-    expectPixels({
-        {5, 5, kBlack, "background"},
-        {80, 160, {138, 156, 147, 255}, "upper arm"},
-        {100, 130, kBlack, "above the upper arm"},
-        // The forearm rises to the upper right; where it would lie unbent
-        // there is nothing.
-        {240, 95, {210, 227, 218, 255}, "forearm, raised"},
-        {260, 162, kBlack, "where an unbent forearm would be"},
-        {300, 40, kBlack, "beyond the hand"},
-    });
-}
-
-TEST_F(ExampleScenesGLTest, TheBlockAndFloorShowUnderTwoLights) {
-    ASSERT_EQ(draw("lights.norvo"), 2);
-    expectPixels({
-        {5, 5, kBlack, "background"},
-        {160, 60, kBlack, "above the block"},
-        {160, 140, {223, 135, 79, 255}, "orange cell of the block's front"},
-        // The lamp stands over the front left corner: the floor is brighter there.
-        {40, 200, {158, 177, 168, 255}, "floor near the lamp"},
-        {280, 200, {97, 112, 105, 255}, "floor on the right"},
-    });
+// Each scene as a table entry: a failure names the scene, the pixel and
+// what it shows.
+TEST_F(ExampleScenesGLTest, EachSceneDrawsItsChosenPixels) {
+    for (const norvo::testing::ExamplePicture& picture : norvo::testing::examplePictures()) {
+        ASSERT_EQ(draw(picture.scene), picture.meshes) << picture.scene;
+        for (const norvo::testing::PictureProbe& probe : picture.probes) {
+            EXPECT_EQ(pixel(probe.x, probe.y), probe.rgba)
+                << picture.scene << ": " << probe.what << " at " << probe.x << "," << probe.y;
+        }
+    }
 }
 
 } // namespace
