@@ -217,6 +217,7 @@ TEST_F(ReflectionMaskTest, SecondPassAddsTheReflectionWhereTheMaskDrew) {
     SmartPtr<ReflectionMaskShader> shader(new ReflectionMaskShader());
     ASSERT_EQ(shader->getPassCount(), 2u);
     fillContext();
+    states().getAlphaState().requested().mEnabled = true;
     EXPECT_EQ(shader->applyStates(context.get(), *shader->getSecondPass()), 255);
     const auto& blend = states().getBlendState().requested();
     EXPECT_TRUE(blend.mEnabled);

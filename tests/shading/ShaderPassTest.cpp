@@ -515,6 +515,10 @@ TEST_F(ShaderStageTest, PassStagesBindInOrderAndMeaningZeroTouchesNoParameter) {
     pass.getStage(0)->setTexture(own0);
     pass.getStage(2)->setTexture(own2);
     pass.getStage(2)->setMeaning(13);
+    // A skipped stage takes nothing, not even the property stage its
+    // meaning names.
+    pass.getStage(1)->setMeaning(12);
+    textures->getStage(1)->setTexture(texture("property1").get());
     ShaderParameterFloat& frameTime = globalEntry<ShaderParameterFloat>(norvo::renderer::PM_NONE);
     const float time = frameTime.getValue();
     const std::uint32_t changes = frameTime.getChangeCount();
@@ -525,6 +529,7 @@ TEST_F(ShaderStageTest, PassStagesBindInOrderAndMeaningZeroTouchesNoParameter) {
     EXPECT_EQ(stateTexture(2), nullptr);
     EXPECT_EQ(stateTexture(3), nullptr);
     EXPECT_EQ(unitOf(13), 1);
+    EXPECT_EQ(unitOf(12), -1);
     EXPECT_EQ(frameTime.getValue(), time);
     EXPECT_EQ(frameTime.getChangeCount(), changes);
 }
