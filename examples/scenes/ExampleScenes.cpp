@@ -155,7 +155,7 @@ SmartPtr<geometry::TriangleMeshData> makeMeshData(const Arrays& arrays) {
     return data;
 }
 
-// The smallest sphere around the origin-centred box, good enough as a bound.
+// The sphere around the arrays' bounding box: loose, but it holds them.
 scene::Sphere boundOf(const Arrays& arrays) {
     Vec3 lo = {arrays.mPositions[0], arrays.mPositions[1], arrays.mPositions[2]};
     Vec3 hi = lo;

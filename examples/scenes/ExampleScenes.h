@@ -42,8 +42,7 @@ struct ExampleScene {
 // The folder below the output folder that holds the textures.
 inline constexpr const char* kTextureFolder = "textures";
 
-// Names of the nodes and textures the scenes are built from, for the
-// programs and tests that look them up.
+// The texture names the scenes use (also their file names).
 inline constexpr const char* kCheckerTexture = "checker.png";
 inline constexpr const char* kTileTexture = "tile.png";
 inline constexpr const char* kReflectionTexture = "reflection.png";
