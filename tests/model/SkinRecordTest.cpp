@@ -3,6 +3,7 @@
 // counts the stream cannot back.
 
 #include "SkinStreams.h"
+#include "scene/SceneTestSupport.h"
 #include "object/LargestAllocation.h"
 
 #include "core/Exception.h"
@@ -245,6 +246,46 @@ TEST(SkinRecordTest, ASecondListForTheSameIndexStartIsRefused) {
     data.addPartitionList(std::make_unique<SkinPartitionList>(3));
     EXPECT_THROW(data.addPartitionList(std::make_unique<SkinPartitionList>(3)), ::core::IllegalArgumentException);
     EXPECT_EQ(data.getPartitions().size(), 1u);
+}
+
+// A bone or the bone index attribute is read into the skin data's own
+// member: a null record or a reference to another object in its place
+// leaves it unread and fails with the member's label.
+TEST(SkinRecordTest, EmbeddedRecordsMustFillTheirOwnSlot) {
+    const FormatVersion f = core::kFormatVersion1002;
+    const std::uint32_t id = 5;
+    // Two bones, the first under an id of its own.
+    const Fields bone = record(false, f, "BoneData", 2, boneBody(false, true, BoneFields{}), 7);
+    auto skinData = [&](const Fields& secondBone, const Fields& boneIndices) {
+        Fields body(false);
+        body.suid(2).objectPart("SkinData", false).i32(2).i32(4).i32(16);
+        const TransformFloats identity = identityFloats();
+        floats(body, identity.data(), identity.size());
+        body.add(bone).add(secondBone).add(boneIndices).i32(0);
+        return record(false, f, "SkinData", 2, body, id);
+    };
+    const Fields secondBone = plainRecord(false, f, "BoneData", boneBody(false, false, BoneFields{}));
+    const Fields indices = vattRecord(false, f, 4, boneIndexVatt());
+    struct Case {
+        const char* what;
+        Fields bytes;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"bone as a reference to the first", skinData(oref(false, 7), indices), "SkinData::mBones[]"},
+        {"bone as a null record", skinData(nullRecord(false, f), indices), "SkinData::mBones[]"},
+        {"bone indices as a null record", skinData(secondBone, nullRecord(false, f)), "SkinData::mBoneIndices"},
+    };
+    // The well-formed record reads, so each failure is the slot's.
+    EXPECT_NE(readTop(skinData(secondBone, indices), f).get(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string failure = readIntoFailure(c.bytes, f, nullptr);
+        const std::string start = "norvo::stream::IOException: Error deserializing object [SkinData@";
+        ASSERT_GE(failure.size(), start.size()) << failure;
+        EXPECT_EQ(failure.substr(0, start.size()), start);
+        EXPECT_EQ(failure.substr(failure.size() - c.label.size()), c.label) << failure;
+    }
 }
 
 TEST(SkinRecordTest, CountsTheStreamCannotBackFailBeforeAllocating) {
