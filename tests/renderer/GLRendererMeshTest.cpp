@@ -14,6 +14,7 @@
 #include "model/SkinPartitionList.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLGeometryData.h"
+#include "renderer/gl/GLRenderContext.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLVertexBuffer.h"
 #include "scene/Camera.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,24 @@ TEST_F(GLRendererMeshTest, AMeshBuiltBetweenTwoDrawsOfAnotherLeavesNoStaleIndexB
 
     EXPECT_EQ(indexBuffersAtDraws(), (std::vector<GLuint>{indexBufferOf(*a), indexBufferOf(*a)}));
     EXPECT_EQ(device.gl.mError, static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLRendererMeshTest, AnotherRenderContextSetsTheArraysUpAgain) {
+    SmartPtr<MeshData> data = quadData();
+    SmartPtr<Mesh> mesh = meshOf("a", data.get(), Material::sDefaultMaterial.get());
+    renderer->drawMesh(*mesh);
+    // Array state belongs to a context: the same mesh in another one, and
+    // back in the first, is set up each time.
+    auto other = std::make_unique<norvo::renderer::gl::GLRenderContext>(
+        renderer->getSettings(), renderer->getWindow(), device.windowing, device.driver, renderer->gl());
+    renderer->setRenderContext(other.get());
+    renderer->drawMesh(*mesh);
+    renderer->setRenderContext(nullptr);
+    renderer->drawMesh(*mesh);
+    renderer->drawMesh(*mesh);
+    EXPECT_EQ(count("glVertexPointer"), 3u);
+    EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 3u);
+    other->release();
 }
 
 TEST_F(GLRendererMeshTest, EveryPassDrawsAndOnlyTheFirstSetsUpTheArrays) {
