@@ -107,6 +107,16 @@ TEST_F(ShaderManagerTest, BuiltInsResolveToTheRenderersShadersWithoutLogging) {
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->getRenderer(), &renderer());
     EXPECT_TRUE(log.lines().empty());
+
+    // The process's manager may predate this renderer and have been given
+    // the built-ins by initialisation; one made afterwards registers them
+    // itself.
+    SmartPtr<ShaderManager> fresh(new ShaderManager());
+    EXPECT_EQ(fresh->getShaderCount(), 3u);
+    EXPECT_EQ(fresh->findShader("<default.shader>"), Shader::sDefaultShader.get());
+    EXPECT_EQ(fresh->findShader("<error.shader>"), Shader::sErrorShader.get());
+    EXPECT_NE(dynamic_cast<ReflectionMaskShader*>(fresh->findShader("<reflection.mask.shader>")), nullptr);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ShaderManagerTest, MissingNameWarnsOnceAndGetsTheErrorShader) {
