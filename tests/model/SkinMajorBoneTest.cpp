@@ -201,6 +201,27 @@ TEST(SkinMajorBoneTest, IndicesPastTheMeshDataAreNotRead) {
              std::memcpy(bytes(indices), values, sizeof(values));
          },
          0, 2, "leg"},
+        // Read as 32-bit, 0x10000 is past the weights; as 16-bit it would
+        // be vertex 0 (the arm) and give the hip.
+        {"32-bit indices read whole",
+         [](Skeleton& s) {
+             VertexAttribute& indices = s.mesh->getAttribute(INDEX);
+             indices.setLayout(2, 1, 4, VertexAttribute::FORMAT_UINT32);
+             const std::uint32_t values[2] = {0x10000u, 1};
+             std::memcpy(bytes(indices), values, sizeof(values));
+         },
+         0, 2, "leg"},
+        // Bone indices are taken every `components` bytes, whatever the
+        // stride: the leg's byte stays at 4.
+        {"bone indices by components",
+         [](Skeleton& s) {
+             VertexAttribute& bones = s.skin->getSkinData()->getBoneIndices();
+             bones.setLayout(2, 4, 8, VertexAttribute::FORMAT_UINT8);
+             std::memset(bytes(bones), ROOT, 16);
+             bytes(bones)[0] = ARM;
+             bytes(bones)[4] = LEG;
+         },
+         0, 2, "hip"},
         {"no weights attribute", [](Skeleton& s) { s.mesh->setMask(attributeMask(INDEX)); }, 0, 2, "skin root"},
     };
     for (const Case& c : cases) {
