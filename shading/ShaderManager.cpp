@@ -55,8 +55,19 @@ Shader* ShaderManager::getShader(const char* name) {
     }
 
     // Factories may ask the manager for other shaders: not under the lock.
+    // The list may grow meanwhile (a factory, or another thread, adding
+    // one), so it is walked by position, each entry fetched under the lock;
+    // the factories themselves stay put until the manager dies.
     lock.unlock();
-    for (const auto& factory : mFactories) {
+    for (std::size_t i = 0;; ++i) {
+        ShaderFactory* factory = nullptr;
+        {
+            std::lock_guard<::core::CriticalSection> fetch(mLock);
+            if (i >= mFactories.size()) {
+                break;
+            }
+            factory = mFactories[i].get();
+        }
         try {
             result = factory->create(name);
         } catch (const ShaderException&) {
@@ -103,7 +114,9 @@ void ShaderManager::putShader(Shader& shader) {
 std::uint32_t ShaderManager::scanSources() {
     std::lock_guard<::core::CriticalSection> lock(mLock);
     std::vector<ShaderSourceItem> items;
-    for (const ShaderSource& source : mSources) {
+    // By position, and each source copied: a loader may add a source.
+    for (std::size_t i = 0; i < mSources.size(); ++i) {
+        const ShaderSource source = mSources[i];
         if (source.mLoader == nullptr) {
             continue;
         }
@@ -115,8 +128,9 @@ std::uint32_t ShaderManager::scanSources() {
     }
     std::uint32_t total = 0;
     for (const ShaderSourceItem& item : items) {
-        for (const auto& factory : mFactories) {
-            if (const std::uint32_t taken = factory->accept(item); taken != 0) {
+        // By position: a factory taking an item may register another.
+        for (std::size_t i = 0; i < mFactories.size(); ++i) {
+            if (const std::uint32_t taken = mFactories[i]->accept(item); taken != 0) {
                 total += taken;
                 break;
             }

@@ -174,6 +174,55 @@ TEST_F(ShaderManagerTest, FactoriesAreAskedInOrderAndTheirFailuresHandled) {
     EXPECT_TRUE(calls.empty());
 }
 
+// Registers more factories while it is asked to create, as a plug-in that
+// brings its own might: the list grows under the resolution that walks it.
+class RegisteringFactory : public ShaderFactory {
+public:
+    RegisteringFactory(ShaderManager& manager, Strings& calls) : mManager(manager), mCalls(calls) {}
+    SmartPtr<Shader> create(const char* name) override {
+        for (int i = 0; i < 16; ++i) {
+            mManager.addFactory(std::make_unique<ScriptedFactory>("", mCalls, "added"));
+        }
+        mManager.addFactory(std::make_unique<ScriptedFactory>(name, mCalls, "maker"));
+        return nullptr;
+    }
+    std::uint32_t accept(const ShaderSourceItem&) override {
+        for (int i = 0; i < 16; ++i) {
+            mManager.addFactory(std::make_unique<ScriptedFactory>("", mCalls, "taker"));
+        }
+        return 0;
+    }
+
+private:
+    ShaderManager& mManager;
+    Strings& mCalls;
+};
+
+TEST_F(ShaderManagerTest, FactoriesAddedWhileOneCreatesAreAskedNext) {
+    create();
+    SmartPtr<ShaderManager> manager(new ShaderManager());
+    Strings calls;
+    manager->addFactory(std::make_unique<RegisteringFactory>(*manager, calls));
+    LogCapture log;
+    Shader* stone = manager->getShader("stone");
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->getName(), "stone");
+    Strings expected(16, "added:stone");
+    expected.emplace_back("maker:stone");
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(log.lines().empty());
+
+    // The same while a factory looks at a scanned item: the first factory
+    // it added takes the item.
+    SmartPtr<ShaderManager> scanning(new ShaderManager());
+    scanning->addFactory(std::make_unique<RegisteringFactory>(*scanning, calls));
+    int scans = 0;
+    ListLoader one(1, false, scans);
+    scanning->addSource(ShaderSource{&one, "one", "/one", false});
+    EXPECT_EQ(scanning->scanSources(), 2u);
+    EXPECT_EQ(scans, 1);
+}
+
 TEST_F(ShaderManagerTest, SourcesAreScannedUntilAScanFindsSomething) {
     create();
     SmartPtr<ShaderManager> manager(new ShaderManager());
