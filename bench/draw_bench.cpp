@@ -3,7 +3,8 @@
 // back) against a raw OpenGL loop that draws the same buffer objects with
 // the same states: bind, pointers, the mesh's matrix, glDrawElements.
 // Both draw into a small off-screen target and finish the frame, so the
-// figure is the drawing path, not the rasteriser.
+// figure is the drawing path, not the rasteriser. A third loop runs only the
+// materials' passes, to show their share.
 //
 // Needs a display (Xvfb will do).
 
@@ -16,7 +17,10 @@
 #include "renderer/gl/GLGeometryData.h"
 #include "renderer/gl/GLRenderer.h"
 #include "scene/Camera.h"
+#include "renderer/gl/GLLightingManager.h"
+#include "renderer/gl/GLStateSet.h"
 #include "shading/Material.h"
+#include "shading/MaterialInfo.h"
 #include "texture/PixelFormat.h"
 
 #include <cstdio>
@@ -101,6 +105,28 @@ void BM_DrawMeshes(benchmark::State& state, Scene& scene) {
     state.counters["draws"] = static_cast<double>(r.getFrameStatistics().mDrawCalls);
 }
 
+// The material side of drawMesh alone: each mesh's passes run through the
+// material and shader with the states and lights applied, nothing drawn.
+// Shows how much of drawMesh's time the pass machinery takes.
+void BM_MaterialPassesOnly(benchmark::State& state, Scene& scene) {
+    GLRenderer& r = renderer();
+    for (auto _ : state) {
+        for (const SmartPtr<Mesh>& mesh : scene.meshes) {
+            norvo::renderer::Material* material = mesh->getMaterial();
+            norvo::renderer::MaterialInfo* info = mesh->getMaterialInfo();
+            if (material->beginPasses(*info) > 0) {
+                std::uint32_t flags = 0;
+                std::int32_t pass = 0;
+                do {
+                    flags = material->nextMaterialPass(*info, pass++);
+                    r.getStateSet()->apply(flags & norvo::renderer::StateSet::kAll);
+                    r.getLightingManager()->update(flags);
+                } while ((flags & 0x2000) != 0);
+            }
+        }
+    }
+}
+
 void BM_RawOpenGL(benchmark::State& state, Scene& scene) {
     GLRenderer& r = renderer();
     const norvo::renderer::gl::GLDispatch& gl = r.gl();
@@ -161,6 +187,8 @@ int main(int argc, char** argv) {
         r.gl().Finish();
         benchmark::RegisterBenchmark("BM_DrawMeshes", BM_DrawMeshes, std::ref(scene))->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_RawOpenGL", BM_RawOpenGL, std::ref(scene))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_MaterialPassesOnly", BM_MaterialPassesOnly, std::ref(scene))
+            ->Unit(benchmark::kMillisecond);
         result = norvo::bench::runWithRatios(argc, argv, {{"BM_DrawMeshes", "BM_RawOpenGL", 1.2}});
         scene.meshes.clear();
         target->unbind();
