@@ -61,15 +61,15 @@ struct MeshFields {
     std::uint8_t flag = 1;
 };
 
-MeshSpec meshDataSpec() {
-    MeshSpec spec;
-    spec.vertexCount = 4;
-    spec.activeVertexCount = 3;
-    spec.indexCount = 6;
-    spec.activeIndexCount = 5;
+MeshSpec meshDataFields() {
+    MeshSpec fields;
+    fields.vertexCount = 4;
+    fields.activeVertexCount = 3;
+    fields.indexCount = 6;
+    fields.activeIndexCount = 5;
     // No attributes: the mask says which ones are written.
-    spec.mask = 0;
-    return spec;
+    fields.mask = 0;
+    return fields;
 }
 
 // A "Mesh" record. Version 1 is the legacy body (always in format 1.0.0.0);
@@ -152,7 +152,7 @@ TEST_F(MeshStreamTest, RecordsOfEveryVersionReadAndWriteBackStably) {
             const MeshFields fields;
             const Fields input =
                 meshObject(swap, c.format, c.version, meshFrame(), fields, c.withMaterial ? &material : nullptr,
-                           test::meshRecord(swap, c.format, false, meshDataSpec()), nullRecord(swap, c.format));
+                           test::meshRecord(swap, c.format, false, meshDataFields()), nullRecord(swap, c.format));
 
             LogCapture log;
             ::core::SmartPtr<core::Object> object = readTop(input, c.format);
@@ -216,7 +216,7 @@ TEST_F(MeshStreamTest, RecordsOfEveryVersionReadAndWriteBackStably) {
             const std::uint32_t meshDataId = writesMaterial ? 1 : 0;
             const Fields expected = meshObject(
                 swap, core::kFormatVersion1002, 4, current, written, writesMaterial ? &currentMaterial : nullptr,
-                test::meshRecord(swap, core::kFormatVersion1002, false, meshDataSpec(), meshDataId),
+                test::meshRecord(swap, core::kFormatVersion1002, false, meshDataFields(), meshDataId),
                 nullRecord(swap, core::kFormatVersion1002));
             const std::vector<std::uint8_t> first = test::written(*mesh, swap);
             EXPECT_EQ(first, expected.bytes().vec());
@@ -259,7 +259,7 @@ TEST_F(MeshStreamTest, FailedMaterialRecordLeavesTheMeshDataReadable) {
             MaterialManager::create();
         }
         const Fields input = meshObject(false, core::kFormatVersion1002, 4, meshFrame(), MeshFields(), &c.material,
-                                        test::meshRecord(false, core::kFormatVersion1002, false, meshDataSpec()),
+                                        test::meshRecord(false, core::kFormatVersion1002, false, meshDataFields()),
                                         nullRecord(false, core::kFormatVersion1002));
         LogCapture log;
         // readTop also checks that the whole input was read.
@@ -289,7 +289,7 @@ TEST_F(MeshStreamTest, WithoutAnyDefaultTheMeshHasNoMaterial) {
     Material::sDefaultMaterial = nullptr;
     const Fields unknownType = record(false, core::kFormatVersion1002, "NoSuchMaterial", 3, Fields(false).tag("BODY"));
     const Fields input = meshObject(false, core::kFormatVersion1002, 3, meshFrame(), MeshFields(), &unknownType,
-                                    test::meshRecord(false, core::kFormatVersion1002, false, meshDataSpec()),
+                                    test::meshRecord(false, core::kFormatVersion1002, false, meshDataFields()),
                                     nullRecord(false, core::kFormatVersion1002));
     LogCapture log;
     ::core::SmartPtr<core::Object> object = readTop(input, core::kFormatVersion1002);
