@@ -16,7 +16,7 @@ include(GNUInstallDirs)
 # Programs that ship; one that is not built yet is left out.
 set(NORVO_INSTALLED_PROGRAMS norvo-checker norvo-stream norvo-view)
 # Folders that hold programs or tests rather than the engine.
-set(NORVO_NON_ENGINE_FOLDERS app streamtool tests bench fuzz examples)
+set(NORVO_NON_ENGINE_FOLDERS app viewer streamtool tests bench fuzz examples)
 
 if(WIN32)
   set(NORVO_INSTALL_BINDIR .)
