@@ -10,8 +10,9 @@ norvo-checker finds out what this machine offers for real-time 3D graphics
 (processor, memory, display adapters, OpenGL renderer and its capabilities)
 and opens a report page in the browser; --print and --json show the facts
 without opening anything. norvo-stream lists, checks and copies object-stream
-files; norvo-view draws the meshes of one into a PNG image. The package also holds the norvo engine as a shared library with its
-headers and CMake package files: find_package(norvo CONFIG).")
+files; norvo-view draws the meshes of one into a PNG image. The package also
+holds the norvo engine as a shared library with its headers and CMake package
+files: find_package(norvo CONFIG).")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
