@@ -311,8 +311,9 @@ void GLRenderer::releaseDevice() {
     log.warning("Shutting down OpenGL renderer...");
     // While the state set, the lighting manager and the context still exist.
     releaseBuiltInShading();
-    // The scene's global default camera reference is released here, then the
-    // bound geometry (with the bound-geometry counter).
+    // The current camera goes back to the default one, which outlives every
+    // renderer; the bound geometry (with the bound-geometry counter) goes.
+    mCamera = &scene::Camera::getDefault();
     mBoundGeometry = nullptr;
     mBoundGeometryVersion = 0;
     mArraysDirty = true;
