@@ -8,6 +8,7 @@
 // the same bytes raw in two objects. Needs a display (Xvfb or a desktop).
 
 #include "BenchRatio.h"
+#include "BenchRenderer.h"
 #include "core/SmartPtr.h"
 #include "geometry/MeshData.h"
 #include "model/Mesh.h"
@@ -31,22 +32,10 @@ namespace geometry = norvo::geometry;
 constexpr std::int32_t kVertices = 1000000;
 
 GLRenderer* renderer(benchmark::State& state) {
-#if !defined(_WIN32)
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no DISPLAY: start Xvfb and set DISPLAY to measure geometry builds");
+    GLRenderer* gl = norvo::bench::sharedRenderer(state, "geometry builds");
+    if (gl == nullptr) {
         return nullptr;
     }
-#endif
-    if (Renderer::getInstance() == nullptr) {
-        try {
-            GLRenderer::create({0, 1}, {});
-        } catch (const ::core::Exception& exception) {
-            state.SkipWithError(exception.getMessage().c_str());
-            return nullptr;
-        }
-    }
-    auto* gl = static_cast<GLRenderer*>(Renderer::getInstance());
     if (!gl->getExtensions().isSupported(norvo::renderer::gl::kFeatureVertexBufferObject)) {
         state.SkipWithError("the driver offers no vertex-buffer objects");
         return nullptr;

@@ -5,6 +5,7 @@
 // (no extra copy of the pixels). Needs a display (Xvfb or a desktop).
 
 #include "BenchRatio.h"
+#include "BenchRenderer.h"
 #include "core/SmartPtr.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLTextureData.h"
@@ -27,22 +28,7 @@ constexpr std::int32_t kSize = 1024;
 
 // The renderer both benchmarks share; null (and the benchmark skipped) without a display.
 GLRenderer* renderer(benchmark::State& state) {
-#if !defined(_WIN32)
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        state.SkipWithError("no DISPLAY: start Xvfb and set DISPLAY to measure texture uploads");
-        return nullptr;
-    }
-#endif
-    if (Renderer::getInstance() == nullptr) {
-        try {
-            GLRenderer::create({0, 1}, {});
-        } catch (const ::core::Exception& exception) {
-            state.SkipWithError(exception.getMessage().c_str());
-            return nullptr;
-        }
-    }
-    return static_cast<GLRenderer*>(Renderer::getInstance());
+    return norvo::bench::sharedRenderer(state, "texture uploads");
 }
 
 // The texture both upload: its pixels stay in host memory across uploads.
