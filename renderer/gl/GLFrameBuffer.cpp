@@ -168,8 +168,13 @@ void GLFrameBuffer::bind() {
         newlyBound = true;
     }
     if (mDefault) {
+        // Back to the window: drawing takes its size again.
+        if (newlyBound) {
+            updateEffectiveViewport();
+        }
         return;
     }
+    const bool attachmentsChanged = mPendingCounter != 0;
     // Deferred attachments first: the draw-buffer list below counts them.
     if (mPendingCounter != 0) {
         for (std::uint32_t i = 0; i < colorSlots(); ++i) {
@@ -188,6 +193,11 @@ void GLFrameBuffer::bind() {
         mPendingCounter = 0;
     }
     sendDrawBuffers(newlyBound);
+    // Drawing fills this target, whatever was bound before or attached
+    // while it was not bound.
+    if (newlyBound || attachmentsChanged) {
+        updateEffectiveViewport();
+    }
 }
 
 void GLFrameBuffer::sendDrawBuffers(bool always) {

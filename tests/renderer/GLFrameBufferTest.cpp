@@ -104,7 +104,10 @@ TEST_F(GLFrameBufferTest, DeferredAttachmentIsSentAtBindBeforeTheDrawBufferList)
               (Calls{"glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, " + name + ")",
                      "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, "
                      "GL_RENDERBUFFER_EXT, " + std::to_string(colorName) + ")",
-                     "glDrawBuffers(1, GL_COLOR_ATTACHMENT0_EXT)"}));
+                     "glDrawBuffers(1, GL_COLOR_ATTACHMENT0_EXT)", "glViewport(0, 0, 64, 32)"}));
+    // Drawing fills the target though its buffer was attached before the bind.
+    EXPECT_EQ(renderer().getViewport().mWidth, 64u);
+    EXPECT_EQ(renderer().getViewport().mHeight, 32u);
     EXPECT_EQ(target->getPendingCounter(), 0u);
     EXPECT_EQ(target->getPendingMark(0), 0u);
     EXPECT_EQ(GLFrameBuffer::getBoundFrameBuffer(), target->getFrameBufferObject());
@@ -456,9 +459,13 @@ TEST_F(GLFrameBufferTest, TheDefaultFrameBufferIsTheWindow) {
               std::vector<std::string>{"Custom FrameBuffer does not support automatic resizing"});
     EXPECT_EQ(target->getSize().mWidth, 64u);
 
-    // The window is bound again after a custom frame buffer.
+    // The window is bound again after a custom frame buffer, and drawing
+    // takes the window's size again.
+    window->resize(800, 600);
     target->bind();
-    EXPECT_EQ(callsOf([&] { window->bind(); }), Calls{"glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0)"});
+    EXPECT_EQ(callsOf([&] { window->bind(); }),
+              (Calls{"glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0)", "glViewport(0, 0, 800, 600)"}));
+    EXPECT_EQ(renderer().getViewport().mWidth, 800u);
 }
 
 TEST_F(GLFrameBufferTest, BuffersOutlivingTheirRendererLeaveOpenGLAlone) {
