@@ -78,7 +78,8 @@ void onFault(int signal) {
         siglongjmp(tGuard->jump(), 1);
     }
     // Not a lost server's doing: the handler that was there before (the
-    // default, or a sanitizer's) takes the re-executed instruction.
+    // default, or a sanitizer's) takes the re-executed instruction, or
+    // abort's second raise.
     if (tGuard != nullptr) {
         tGuard->restoreOuter(signal);
     } else {
@@ -224,6 +225,7 @@ FaultGuard::FaultGuard() : mOuter(tGuard) {
     action.sa_flags = SA_NODEFER;
     sigaction(SIGSEGV, &action, &mOldSegv);
     sigaction(SIGBUS, &action, &mOldBus);
+    sigaction(SIGABRT, &action, &mOldAbort);
     tGuard = this;
 }
 
@@ -231,10 +233,12 @@ FaultGuard::~FaultGuard() {
     tGuard = mOuter;
     sigaction(SIGSEGV, &mOldSegv, nullptr);
     sigaction(SIGBUS, &mOldBus, nullptr);
+    sigaction(SIGABRT, &mOldAbort, nullptr);
 }
 
 void FaultGuard::restoreOuter(int signal) {
-    sigaction(signal, signal == SIGBUS ? &mOldBus : &mOldSegv, nullptr);
+    const struct sigaction* old = signal == SIGBUS ? &mOldBus : signal == SIGABRT ? &mOldAbort : &mOldSegv;
+    sigaction(signal, old, nullptr);
 }
 
 ServerWait::ServerWait() {

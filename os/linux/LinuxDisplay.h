@@ -47,7 +47,9 @@ public:
 };
 
 // While one lives, a SIGSEGV or SIGBUS on a broken connection jumps back to
-// its jump buffer instead of ending the process. Use through driverCall.
+// its jump buffer instead of ending the process, and so does the SIGABRT of
+// Xlib's own assertions on replies cut short by a dying server ("Too much
+// data requested from _XRead"). Use through driverCall.
 class FaultGuard {
 public:
     FaultGuard();
@@ -55,7 +57,7 @@ public:
     FaultGuard(const FaultGuard&) = delete;
     FaultGuard& operator=(const FaultGuard&) = delete;
     sigjmp_buf& jump() { return mJump; }
-    // Puts back the handler this guard replaced for SIGSEGV or SIGBUS.
+    // Puts back the handler this guard replaced for SIGSEGV, SIGBUS or SIGABRT.
     void restoreOuter(int signal);
 
 private:
@@ -63,6 +65,7 @@ private:
     FaultGuard* mOuter;
     struct sigaction mOldSegv;
     struct sigaction mOldBus;
+    struct sigaction mOldAbort;
 };
 
 // Runs one GLX call that may wait on the server. Mesa's GLX dereferences
