@@ -8,6 +8,7 @@
 //
 // Needs a display (Xvfb will do).
 
+#include "geometry/AttributeValues.h"
 #include "BenchRatio.h"
 #include "core/Exception.h"
 #include "geometry/MeshData.h"
@@ -45,13 +46,7 @@ GLRenderer& renderer() {
     return static_cast<GLRenderer&>(*Renderer::getInstance());
 }
 
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
-}
+using norvo::testing::setValues;
 
 // One quad per mesh, each with its own mesh data and buffer objects, spread
 // over the view.

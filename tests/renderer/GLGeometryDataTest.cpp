@@ -2,7 +2,7 @@
 // shader skinning, the host bytes the mesh data frees, range checks, and
 // the calls that hand a vertex buffer's arrays to OpenGL.
 
-#include "FakeDevice.h"
+#include "FakeRendererTest.h"
 #include "LogCapture.h"
 #include "geometry/MeshData.h"
 #include "model/Mesh.h"
@@ -103,22 +103,8 @@ SmartPtr<Mesh> makeMesh(MeshData* data, std::int32_t start, std::int32_t count,
     return mesh;
 }
 
-class GLGeometryDataTest : public ::testing::Test {
+class GLGeometryDataTest : public norvo::testing::FakeRendererTest {
 protected:
-    ~GLGeometryDataTest() override {
-        if (Renderer::getInstance() != nullptr) {
-            Renderer::getInstance()->shutdown();
-        }
-    }
-
-    GLRenderer& renderer() {
-        if (Renderer::getInstance() == nullptr) {
-            GLRenderer::create({0, 1}, {}, device.windowing, device.driver);
-            device.gl.clearCalls();
-        }
-        return static_cast<GLRenderer&>(*Renderer::getInstance());
-    }
-
     GLGeometryData& geometryOf(Mesh& mesh) {
         renderer().createGeometryData(mesh);
         auto* data = dynamic_cast<GLGeometryData*>(mesh.getRenderData());
@@ -146,8 +132,6 @@ protected:
         skin->setSkinData(data.get());
         return skin;
     }
-
-    norvo::testing::FakeDevice device;
 };
 
 TEST_F(GLGeometryDataTest, AnUnskinnedMeshDrawsOneRangeOfItsPrimitiveFromItsMeshDatasBuffer) {

@@ -3,6 +3,7 @@
 // at every draw, GL_NORMALIZE for scaled meshes, the matrices and the frame
 // statistics.
 
+#include "geometry/AttributeValues.h"
 #include "FakeDevice.h"
 #include "LogCapture.h"
 #include "geometry/MeshData.h"
@@ -49,13 +50,7 @@ using Calls = std::vector<std::string>;
 using Matrix = std::array<float, 16>;
 namespace geometry = norvo::geometry;
 
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
-}
+using norvo::testing::setValues;
 
 // A unit quad in the xy plane facing +z, as two triangles.
 SmartPtr<MeshData> quadData() {

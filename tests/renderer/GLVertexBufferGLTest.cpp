@@ -3,6 +3,7 @@
 // memory filling identical frame buffers. (Named to sort after
 // GLRendererGLTest.cpp: see OffscreenRenderingGLTest.cpp.)
 
+#include "geometry/AttributeValues.h"
 #include "RealRendererTest.h"
 #include "geometry/MeshData.h"
 #include "renderer/FrameBuffer.h"
@@ -29,13 +30,7 @@ using norvo::renderer::gl::GLVertexAttribute;
 using norvo::renderer::gl::GLVertexBuffer;
 namespace geometry = norvo::geometry;
 
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, components * static_cast<std::int32_t>(sizeof(T)), format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
-}
+using norvo::testing::setValues;
 
 // A quad in the middle of clip space with a different colour per corner.
 // Storage 0x1 alone keeps every attribute out of buffer objects.

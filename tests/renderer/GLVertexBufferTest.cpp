@@ -2,7 +2,7 @@
 // when memory runs out, the host-memory fallback, releasing and committing,
 // derived buffers of skinned meshes, uploads and destruction.
 
-#include "FakeDevice.h"
+#include "FakeRendererTest.h"
 #include "LogCapture.h"
 #include "core/Exception.h"
 #include "geometry/MeshData.h"
@@ -38,22 +38,8 @@ void fill(VertexAttribute& attribute, std::int32_t length, std::int32_t componen
     }
 }
 
-class GLVertexBufferTest : public ::testing::Test {
+class GLVertexBufferTest : public norvo::testing::FakeRendererTest {
 protected:
-    ~GLVertexBufferTest() override {
-        if (Renderer::getInstance() != nullptr) {
-            Renderer::getInstance()->shutdown();
-        }
-    }
-
-    GLRenderer& renderer() {
-        if (Renderer::getInstance() == nullptr) {
-            GLRenderer::create({0, 1}, {}, device.windowing, device.driver);
-            device.gl.clearCalls();
-        }
-        return static_cast<GLRenderer&>(*Renderer::getInstance());
-    }
-
     // 100 static positions and normals, 150 static 16-bit indices.
     SmartPtr<MeshData> meshWithPositionsNormalsAndIndices() {
         SmartPtr<MeshData> mesh(new MeshData);
@@ -88,8 +74,6 @@ protected:
     static std::vector<std::uint8_t> hostBytes(const VertexAttribute& attribute) {
         return {attribute.getHostData(), attribute.getHostData() + attribute.getHostDataSize()};
     }
-
-    norvo::testing::FakeDevice device;
 };
 
 TEST_F(GLVertexBufferTest, StaticAttributesShareOneBufferAtOffsets0And1200AndIndicesGetTheirOwn) {

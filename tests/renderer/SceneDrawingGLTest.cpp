@@ -4,6 +4,7 @@
 // file order on Windows, and no real renderer can be made after the
 // capability probe's: the name sorts after GLRendererGLTest.cpp.)
 
+#include "geometry/AttributeValues.h"
 #include "RealRendererTest.h"
 #include "geometry/MeshData.h"
 #include "model/BoneFrames.h"
@@ -66,9 +67,7 @@ Transform pixelProjection() {
 template <typename T>
 void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
                const std::vector<T>& values, std::uint32_t storage) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
+    norvo::testing::setValues(attribute, components, format, values);
     attribute.setStorageMask(storage);
 }
 

@@ -2,6 +2,7 @@
 // engine's own writers, drawn into a PNG that is read back pixel by pixel;
 // its report; and the files and names it refuses. Skipped without a display.
 
+#include "geometry/AttributeValues.h"
 #include "geometry/MeshData.h"
 #include "geometry/TriangleMeshData.h"
 #include "model/Mesh.h"
@@ -47,13 +48,7 @@ bool displayMissing() {
 #endif
 }
 
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
-}
+using norvo::testing::setValues;
 
 // What goes into the test scene.
 struct SceneContents {
