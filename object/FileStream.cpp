@@ -1,6 +1,7 @@
 #include "object/FileStream.h"
 
 #include "object/IOException.h"
+#include "os/TextEncoding.h"
 
 #include <cerrno>
 #include <limits>
@@ -38,39 +39,13 @@ std::FILE* openFile(const std::filesystem::path& path, FileStream::Mode mode) {
 #endif
 }
 
-// The name for messages, in UTF-8. On Windows the path is UTF-16; the library's
-// own conversion would link the whole C++ locale machinery (about 600 KB in a
-// static build) into every program, and throws on a lone surrogate, which
-// would replace the open error with another. A lone surrogate becomes U+FFFD.
+// The name for messages, in UTF-8. On Windows the path is UTF-16; the OS
+// layer converts it (the library's own conversion would link the whole C++
+// locale machinery into every program, and throws on a lone surrogate, which
+// would replace the open error with another).
 std::string displayName(const std::filesystem::path& path) {
 #if defined(_WIN32)
-    const std::wstring& wide = path.native();
-    std::string name;
-    name.reserve(wide.size());
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t code = static_cast<char16_t>(wide[i]);
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            name += static_cast<char>(code);
-        } else if (code < 0x800) {
-            name += static_cast<char>(0xC0 | (code >> 6));
-            name += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            name += static_cast<char>(0xE0 | (code >> 12));
-            name += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            name += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            name += static_cast<char>(0xF0 | (code >> 18));
-            name += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            name += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            name += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return name;
+    return os::utf8FromWide(path.native());
 #else
     return path.native();
 #endif
