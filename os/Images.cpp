@@ -1,57 +1,20 @@
 #include "os/Images.h"
 
+#include "os/Files.h"
+
 #include <array>
-#include <cerrno>
-#include <cstdio>
+#include <iterator>
+#include <utility>
 #include <cstring>
-#include <memory>
 
 namespace norvo::os {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string systemReason() {
-    return std::strerror(errno);
-}
-
 // A PNG compresses its pixels, so a file much larger than the pixels it may
 // decode to is not worth reading into memory.
 std::uint64_t maxFileSize(const ImageLimits& limits) {
     return limits.mMaxBytes * 2 + (1u << 20);
-}
-
-bool readFile(const std::string& path, std::uint64_t maxSize, std::vector<std::uint8_t>& bytes,
-              std::string& reason) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        reason = systemReason();
-        return false;
-    }
-    // Read in pieces rather than trusting a size from seeking: the file may
-    // be a pipe or grow while it is read.
-    std::uint8_t piece[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(piece, 1, sizeof piece, file.get());
-        if (got > 0) {
-            if (bytes.size() + got > maxSize) {
-                reason = "larger than " + std::to_string(maxSize) + " bytes";
-                return false;
-            }
-            bytes.insert(bytes.end(), piece, piece + got);
-        }
-        if (got < sizeof piece) {
-            if (std::ferror(file.get()) != 0) {
-                reason = systemReason();
-                return false;
-            }
-            return true;
-        }
-    }
 }
 
 // The CRC-32 of PNG chunks (ISO 3309, reflected 0xEDB88320).
@@ -118,12 +81,25 @@ std::string Images::checkPngHeader(std::span<const std::uint8_t> bytes, const Im
     return limits.check(bigEndian(extents), bigEndian(extents + 4));
 }
 
-std::string Images::checkPngChunks(std::span<const std::uint8_t> bytes) {
+std::string Images::checkPngChunks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& repaired) {
+    repaired.clear();
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
         return "not a PNG file";
     }
+    // Byte ranges of damaged ancillary chunks, left out of the repaired copy.
+    std::vector<std::pair<std::size_t, std::size_t>> dropped;
+    bool imageData = false;
+    bool ended = false;
     std::size_t at = sizeof kSignature;
-    for (;;) {
+    while (!ended) {
+        if (at == bytes.size()) {
+            // The last chunk is whole but IEND never came: the image data
+            // is there to decode, so the end marker is supplied.
+            if (!imageData) {
+                return "cut off before IEND";
+            }
+            break;
+        }
         // Length, type, data, CRC; the length counts the data only.
         if (bytes.size() - at < 12) {
             return "cut off before IEND";
@@ -134,14 +110,55 @@ std::string Images::checkPngChunks(std::span<const std::uint8_t> bytes) {
         }
         const std::uint8_t* type = bytes.data() + at + 4;
         const std::size_t crcAt = at + 8 + static_cast<std::size_t>(length);
+        const std::size_t next = crcAt + 4;
         if (crc32(type, static_cast<std::size_t>(length) + 4) != bigEndian(bytes.data() + crcAt)) {
-            return std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error";
+            // A lower-case first letter marks a chunk the image does not
+            // need; a damaged one is dropped, as a damaged critical chunk
+            // (header, palette, data, end) cannot be.
+            if ((type[0] & 0x20) == 0) {
+                return std::string(reinterpret_cast<const char*>(type), 4) + ": CRC error";
+            }
+            dropped.emplace_back(at, next);
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            imageData = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
         }
-        if (std::memcmp(type, "IEND", 4) == 0) {
-            return {};
-        }
-        at = crcAt + 4;
+        at = next;
     }
+    if (ended && dropped.empty()) {
+        return {};
+    }
+    std::size_t from = 0;
+    for (const auto& [begin, end] : dropped) {
+        repaired.insert(repaired.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(begin));
+        from = end;
+    }
+    repaired.insert(repaired.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!ended) {
+        static constexpr std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        repaired.insert(repaired.end(), std::begin(kEnd), std::end(kEnd));
+    }
+    return {};
+}
+
+std::string Images::checkPngChunks(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> repaired;
+    return checkPngChunks(bytes, repaired);
+}
+
+std::string Images::checkPng(std::span<const std::uint8_t>& bytes, std::vector<std::uint8_t>& repaired,
+                             const ImageLimits& limits) {
+    std::string reason = checkPngHeader(bytes, limits);
+    if (reason.empty()) {
+        reason = checkPngChunks(bytes, repaired);
+    }
+    if (reason.empty() && !repaired.empty()) {
+        bytes = repaired;
+    }
+    return reason;
 }
 
 std::string Images::checkRows(const ImageRows& rows) {
@@ -177,7 +194,8 @@ std::vector<std::uint8_t> Images::packRows(const ImageRows& rows) {
 bool Images::readPng(const std::string& path, Image& image, std::string& error, const ImageLimits& limits) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!readFile(path, maxFileSize(limits), bytes, reason) || !decodePng(bytes, image, reason, limits)) {
+    if (!Files::instance().readFile(path, maxFileSize(limits), bytes, reason) ||
+        !decodePng(bytes, image, reason, limits)) {
         error = "Unable to read PNG file '" + path + "': " + reason;
         return false;
     }
@@ -187,26 +205,9 @@ bool Images::readPng(const std::string& path, Image& image, std::string& error, 
 bool Images::writePng(const std::string& path, const ImageRows& rows, std::string& error) {
     std::vector<std::uint8_t> png;
     std::string reason;
-    if (!encodePng(rows, png, reason)) {
-        error = "Unable to write PNG file '" + path + "': " + reason;
-        return false;
-    }
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = "Unable to write PNG file '" + path + "': " + systemReason();
-        return false;
-    }
-    const bool wrote = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-    if (!wrote) {
-        reason = systemReason();
-    }
-    const bool closed = std::fclose(file.release()) == 0;
-    if (wrote && !closed) {
-        reason = systemReason();
-    }
-    if (!wrote || !closed) {
-        // A cut-off file would read as a broken image later.
-        std::remove(path.c_str());
+    // Encoded whole before the file is touched; the file is replaced only
+    // by a complete image.
+    if (!encodePng(rows, png, reason) || !Files::instance().replaceFile(path, png, reason)) {
         error = "Unable to write PNG file '" + path + "': " + reason;
         return false;
     }

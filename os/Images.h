@@ -80,10 +80,21 @@ public:
     // Backends check it before the codec runs, since some codecs allocate
     // the whole image as they open it.
     static std::string checkPngHeader(std::span<const std::uint8_t> bytes, const ImageLimits& limits);
-    // The reason a PNG's chunk sequence is broken (a chunk running past the
-    // end, a CRC that does not match, no IEND), or empty. For codecs that
-    // accept damaged chunks, so that a damaged file fails on every system.
+    // The reason a PNG's chunk sequence cannot be decoded, or empty. A
+    // chunk running past the end, a file cut off inside a chunk or before
+    // any image data, and a critical chunk (IHDR, PLTE, IDAT, IEND) whose
+    // CRC does not match are refused. Two kinds of damage are repaired
+    // instead, so that every codec sees the same well-formed file: an
+    // ancillary chunk with a wrong CRC is left out, and a file that ends
+    // after whole chunks without IEND gets one. repaired is then the file
+    // to decode; it stays empty when the bytes are fine as they are.
+    static std::string checkPngChunks(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& repaired);
     static std::string checkPngChunks(std::span<const std::uint8_t> bytes);
+    // What every backend runs before its codec: checkPngHeader, then
+    // checkPngChunks; on success bytes is pointed at the repaired copy when
+    // there is one.
+    static std::string checkPng(std::span<const std::uint8_t>& bytes, std::vector<std::uint8_t>& repaired,
+                                const ImageLimits& limits);
     // The rows copied top row first with no padding between rows.
     static std::vector<std::uint8_t> packRows(const ImageRows& rows);
 };

@@ -43,7 +43,10 @@ bool LinuxImages::decodePng(std::span<const std::uint8_t> bytes, Image& image, s
         error = "no data";
         return false;
     }
-    error = checkPngHeader(bytes, limits);
+    // libpng alone would refuse a damaged ancillary chunk or a missing
+    // IEND differently from other codecs.
+    std::vector<std::uint8_t> repaired;
+    error = checkPng(bytes, repaired, limits);
     if (!error.empty()) {
         return false;
     }

@@ -308,11 +308,9 @@ bool Win32Images::decodePng(std::span<const std::uint8_t> bytes, Image& image, s
         error = "more than 4 GiB of data";
         return false;
     }
-    error = checkPngHeader(bytes, limits);
-    if (error.empty()) {
-        // Some implementations of the codec take damaged chunks as they are.
-        error = checkPngChunks(bytes);
-    }
+    // Some implementations of the codec take damaged chunks as they are.
+    std::vector<std::uint8_t> repaired;
+    error = checkPng(bytes, repaired, limits);
     if (!error.empty()) {
         return false;
     }
