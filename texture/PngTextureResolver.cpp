@@ -5,7 +5,6 @@
 #include "texture/TextureException.h"
 
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace norvo::texture {
@@ -32,13 +31,13 @@ bool endsWithPng(std::string_view name) {
 
 } // namespace
 
-PngTextureResolver::PngTextureResolver(std::vector<std::filesystem::path> folders, os::Images& images,
-                                       os::ImageLimits limits)
-    : mFolders(std::move(folders)), mImages(images), mLimits(limits) {}
+PngTextureResolver::PngTextureResolver(std::vector<std::string> folders, os::Images& images,
+                                       os::ImageLimits limits, os::Files& files)
+    : mFolders(std::move(folders)), mImages(images), mLimits(limits), mFiles(files) {}
 
 PngTextureResolver::~PngTextureResolver() = default;
 
-void PngTextureResolver::addFolder(std::filesystem::path folder) {
+void PngTextureResolver::addFolder(std::string folder) {
     mFolders.push_back(std::move(folder));
 }
 
@@ -46,13 +45,13 @@ bool PngTextureResolver::canResolve(const char* name) {
     return name != nullptr && endsWithPng(name);
 }
 
-std::optional<std::filesystem::path> PngTextureResolver::relativePath(std::string_view name) {
+std::optional<std::string> PngTextureResolver::relativePath(std::string_view name) {
     // Names come from scene files: a drive ("C:x.png"), a stream
     // ("x.png:y") or a root must not pick a file outside the folders.
     if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
         return std::nullopt;
     }
-    std::filesystem::path relative;
+    std::string relative;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find_first_of("/\\", start);
@@ -64,7 +63,7 @@ std::optional<std::filesystem::path> PngTextureResolver::relativePath(std::strin
             return std::nullopt;
         }
         if (!part.empty() && part != ".") {
-            relative /= std::filesystem::path(std::string(part));
+            relative = relative.empty() ? std::string(part) : os::Files::join(relative, part);
         }
         start = end + 1;
     }
@@ -112,25 +111,24 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         log.warning("Texture '%s' already has a surface without pixels; not loading its file", name);
         return false;
     }
-    const std::optional<std::filesystem::path> relative = relativePath(name);
+    const std::optional<std::string> relative = relativePath(name);
     if (!relative) {
         log.warning("Texture name '%s' is not a path inside the texture folders", name);
         return false;
     }
-    for (const std::filesystem::path& folder : mFolders) {
-        const std::filesystem::path path = folder / *relative;
-        std::error_code ignored;
-        if (!std::filesystem::is_regular_file(path, ignored)) {
+    for (const std::string& folder : mFolders) {
+        const std::string path = os::Files::join(folder, *relative);
+        if (!mFiles.isRegularFile(path)) {
             continue;
         }
         os::Image image;
         std::string error;
-        if (!mImages.readPng(path.string(), image, error, mLimits)) {
+        if (!mImages.readPng(path, image, error, mLimits)) {
             log.warning("%s", error.c_str());
             return false;
         }
         fillTexture(image, texture);
-        log.info("Texture '%s' loaded from '%s' (%dx%d %s)", name, path.string().c_str(), image.mWidth,
+        log.info("Texture '%s' loaded from '%s' (%dx%d %s)", name, path.c_str(), image.mWidth,
                  image.mHeight, formatName(texture.getFormat()));
         return true;
     }

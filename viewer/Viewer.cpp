@@ -34,6 +34,12 @@ std::string shown(const std::filesystem::path& path) {
     return ::core::escapeControls(path.string());
 }
 
+// The OS layer takes names in UTF-8 on every system.
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The renderer for the run; shut down when the run ends, after the scene
 // (whose geometry and textures hold the renderer's objects) is gone.
 class RendererScope {
@@ -62,8 +68,11 @@ public:
 // The PNG resolver of the run, in the pool while the run lasts.
 class ResolverScope {
 public:
-    explicit ResolverScope(std::vector<std::filesystem::path> folders)
-        : mResolver(new texture::PngTextureResolver(std::move(folders))) {
+    explicit ResolverScope(const std::vector<std::filesystem::path>& folders)
+        : mResolver(new texture::PngTextureResolver()) {
+        for (const std::filesystem::path& folder : folders) {
+            mResolver->addFolder(utf8Of(folder));
+        }
         texture::TexturePool::getInstance()->addResolver(mResolver.get());
     }
     ~ResolverScope() {
@@ -174,7 +183,7 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const os::ImageRows rows{snapshot.mPixels.data() + (snapshot.mHeight - 1) * rowBytes, width, height,
                              -static_cast<std::int64_t>(rowBytes), 4};
     std::string writeError;
-    if (!os::Images::instance().writePng(options.mOutput.string(), rows, writeError)) {
+    if (!os::Images::instance().writePng(utf8Of(options.mOutput), rows, writeError)) {
         err << "norvo-view: " << shown(writeError) << "\n";
         return kStatusNoImage;
     }

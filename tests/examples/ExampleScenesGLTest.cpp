@@ -77,7 +77,7 @@ protected:
         target->attach(FrameBuffer::kDepthAttachment, depth.get());
         ASSERT_EQ(target->validate(), FrameBuffer::kComplete);
         resolver = SmartPtr<norvo::texture::PngTextureResolver>(
-            new norvo::texture::PngTextureResolver({kCommitted / examples::kTextureFolder}));
+            new norvo::texture::PngTextureResolver({(kCommitted / examples::kTextureFolder).string()}));
         norvo::texture::TexturePool::getInstance()->addResolver(resolver.get());
     }
 

@@ -162,7 +162,7 @@ class ExampleSceneReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mResolver = SmartPtr<norvo::texture::PngTextureResolver>(
-            new norvo::texture::PngTextureResolver({kCommitted / examples::kTextureFolder}));
+            new norvo::texture::PngTextureResolver({(kCommitted / examples::kTextureFolder).string()}));
         norvo::texture::TexturePool::getInstance()->addResolver(mResolver.get());
     }
     void TearDown() override {

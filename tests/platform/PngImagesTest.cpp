@@ -1,17 +1,31 @@
 // The build's PNG backend (libpng on Linux, Windows Imaging Component on
 // Windows and under Wine): round trips, conversions, broken files, limits.
 
+#include "os/Files.h"
 #include "os/Images.h"
+#include "platform/FreshFolder.h"
 #include "platform/PngSamples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace norvo {
 namespace {
@@ -37,18 +51,35 @@ std::uint8_t pattern(std::int32_t x, std::int32_t y, std::int32_t c) {
 class PngImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("norvo_png_" + testName + "_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(mFolder);
+        mFresh.emplace("norvo-png");
+        mFolder = mFresh->path();
+        ASSERT_FALSE(mFolder.empty());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
+    void TearDown() override { mFresh.reset(); }
+    // A name in the test's folder, in UTF-8.
+    std::string file(const std::string& name) const { return testing::utf8Of(mFolder / testing::pathOf(name)); }
+
+    // The names in the test's folder.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+            found.push_back(testing::utf8Of(entry.path().filename()));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
-    std::string file(const std::string& name) const { return (mFolder / name).string(); }
+    static std::string contents(const std::string& path) {
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+        EXPECT_TRUE(os::Files::instance().readFile(path, 1u << 20, bytes, reason)) << reason;
+        return std::string(bytes.begin(), bytes.end());
+    }
+    static void put(const std::string& path, const std::string& bytes) {
+        std::ofstream(testing::pathOf(path), std::ios::binary) << bytes;
+    }
 
     Images& mImages = Images::instance();
+    std::optional<testing::FreshFolder> mFresh;
     std::filesystem::path mFolder;
 };
 
@@ -302,40 +333,291 @@ TEST_F(PngImages, RowsThatCannotBeEncodedAreRefused) {
     }
 }
 
+// Writing goes to a new file beside the target, renamed over it once
+// complete: a write that fails at any step leaves the old file's bytes and
+// no other file.
+TEST_F(PngImages, AFailedWriteLeavesTheOldFileAndNothingElse) {
+    const std::uint8_t pixels[16 * 16 * 4] = {};
+    const ImageRows rows{pixels, 16, 16, 16 * 4, 4};
+    const std::string target = file("picture.png");
+    const std::string old = "the picture that was here before";
+    put(target, old);
+    std::string error;
+
+    // The encoder refuses the rows: the file is never touched.
+    EXPECT_FALSE(mImages.writePng(target, {nullptr, 16, 16, 64, 4}, error));
+    EXPECT_EQ(error, "Unable to write PNG file '" + target + "': no pixels");
+    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(names(), (std::vector<std::string>{"picture.png"}));
+
+    // A folder is not replaced.
+    const std::string folder = file("folder.png");
+    ASSERT_TRUE(os::Files::instance().makeFolder(folder, error)) << error;
+    EXPECT_FALSE(mImages.writePng(folder, rows, error));
+    EXPECT_EQ(error.rfind("Unable to write PNG file '" + folder + "': ", 0), 0u) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(testing::pathOf(folder)));
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.png", "picture.png"}));
+
+#if defined(_WIN32)
+    // The rename fails while another program holds the file open without
+    // letting it be deleted.
+    const std::wstring wide = testing::pathOf(target).wstring();
+    const HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool wrote = mImages.writePng(target, rows, error);
+    CloseHandle(held);
+#else
+    // The disk fills up in the middle: writes past 40 bytes fail (the PNG
+    // is about 100).
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 40;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = mImages.writePng(target, rows, error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_EQ(error, "Unable to write PNG file '" + target + "': File too large");
+#endif
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.png", "picture.png"}));
+
+    // Once nothing stands in the way, the same write replaces the file.
+    ASSERT_TRUE(mImages.writePng(target, rows, error)) << error;
+    Image image;
+    ASSERT_TRUE(mImages.readPng(target, image, error)) << error;
+    EXPECT_EQ(image.mWidth, 16);
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.png", "picture.png"}));
+}
+
+// Names beyond ASCII reach the system intact, also on Windows (where they go
+// to the system in UTF-16).
+TEST_F(PngImages, NamesBeyondAsciiAreWrittenAndReadAsGiven) {
+    const std::uint8_t pixel[3] = {10, 20, 30};
+    const char* const names[] = {"\xC3\xA4.png", "\xE5\x9C\xBA\xE9\x9D\xA2.png", "\xF0\x9F\x8E\xA8.png"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = file(name);
+        std::string error;
+        ASSERT_TRUE(mImages.writePng(path, {pixel, 1, 1, 3, 3}, error)) << error;
+        EXPECT_TRUE(std::filesystem::is_regular_file(testing::pathOf(path)));
+        EXPECT_TRUE(os::Files::instance().isRegularFile(path));
+        Image image;
+        ASSERT_TRUE(mImages.readPng(path, image, error)) << error;
+        EXPECT_EQ(image.mPixels, (std::vector<std::uint8_t>{10, 20, 30}));
+    }
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(this->names(), expected);
+}
+
+#if !defined(_WIN32)
+// What a replacement keeps of what it replaces: the permissions, a symbolic
+// link (the file it names is replaced), and a name that is not a file at
+// all (a pipe here), which is written in place and never removed.
+TEST_F(PngImages, AReplacementKeepsPermissionsLinksAndDevices) {
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    const ImageRows rows{pixel, 1, 1, 3, 3};
+    std::string error;
+
+    const std::string privateFile = file("private.png");
+    put(privateFile, "old");
+    ASSERT_EQ(::chmod(privateFile.c_str(), 0640), 0);
+    ASSERT_TRUE(mImages.writePng(privateFile, rows, error)) << error;
+    struct stat status {};
+    ASSERT_EQ(::stat(privateFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    const std::string linked = file("linked.png");
+    const std::string link = file("link.png");
+    put(linked, "old");
+    ASSERT_EQ(::symlink("linked.png", link.c_str()), 0);
+    ASSERT_TRUE(mImages.writePng(link, rows, error)) << error;
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    Image image;
+    ASSERT_TRUE(mImages.readPng(linked, image, error)) << error;
+    EXPECT_EQ(image.mPixels, (std::vector<std::uint8_t>{1, 2, 3}));
+
+    const std::string pipe = file("pipe.png");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(mImages.writePng(pipe, rows, error)) << error;
+    std::vector<std::uint8_t> piped(4096);
+    const ssize_t got = ::read(reader, piped.data(), piped.size());
+    ::close(reader);
+    ASSERT_GT(got, 8);
+    piped.resize(static_cast<std::size_t>(got));
+    ASSERT_TRUE(mImages.decodePng(piped, image, error)) << error;
+    EXPECT_EQ(image.mPixels, (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.png", "linked.png", "pipe.png", "private.png"}));
+}
+#endif
+
+TEST(FilesJoin, PutsOneSeparatorBetweenFolderAndName) {
+    const std::string sep(1, os::Files::separator());
+    struct Case {
+        const char* folder;
+        const char* name;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"textures", "a.png", "textures" + sep + "a.png"},
+        {"textures/", "a.png", "textures/a.png"},
+        {"", "a.png", "a.png"},
+        {"/", "a.png", "/a.png"},
+#if defined(_WIN32)
+        {"C:\\textures\\", "a.png", "C:\\textures\\a.png"},
+        {"C:", "a.png", "C:a.png"},
+        {"C:x", "a.png", "C:x\\a.png"},
+#else
+        {"back\\", "a.png", "back\\/a.png"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        EXPECT_EQ(os::Files::join(c.folder, c.name), c.joined);
+    }
+}
+
 } // namespace
 } // namespace norvo
 
 namespace norvo {
 namespace {
 
-TEST(PngChunkCheck, FindsTheFirstBrokenChunk) {
+// A whole chunk: length, type, data, CRC.
+std::vector<std::uint8_t> chunk(const char (&type)[5], const std::string& data) {
+    std::vector<std::uint8_t> bytes(4, 0);
+    putWord(bytes, 0, static_cast<std::uint32_t>(data.size()));
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::uint32_t crc = crc32(bytes.data() + 4, data.size() + 4);
+    bytes.resize(bytes.size() + 4);
+    putWord(bytes, bytes.size() - 4, crc);
+    return bytes;
+}
+std::vector<std::uint8_t> withBadCrc(std::vector<std::uint8_t> chunkBytes) {
+    chunkBytes.back() ^= 0x5A;
+    return chunkBytes;
+}
+// png with bytes inserted at `at`.
+std::vector<std::uint8_t> inserted(std::vector<std::uint8_t> png, std::size_t at, const std::vector<std::uint8_t>& bytes) {
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    return png;
+}
+std::vector<std::uint8_t> withoutEnd(std::vector<std::uint8_t> png) {
+    png.resize(png.size() - 12);
+    return png;
+}
+constexpr std::size_t kAfterHeader = 33; // signature and IHDR
+
+TEST(PngChunkCheck, RefusesBrokenCriticalChunksAndRepairsAncillaryDamage) {
     const std::vector<std::uint8_t> good = bytesOf(testing::kRgb4x4);
     const std::size_t iend = good.size() - 12;
     std::vector<std::uint8_t> idatCrc = good;
     idatCrc.at(iend - 1) ^= 0x80;
     std::vector<std::uint8_t> ihdrData = good;
     ihdrData.at(17) ^= 0x01;
+    std::vector<std::uint8_t> iendCrc = good;
+    iendCrc.back() ^= 0x01;
     std::vector<std::uint8_t> longLength = good;
     longLength.at(33 + 3) = 0xFF; // IDAT claims more bytes than follow
+    const std::vector<std::uint8_t> text = chunk("tEXt", std::string("Comment\0hello", 13));
     struct Case {
         const char* name;
         std::vector<std::uint8_t> png;
         std::string error;
+        std::vector<std::uint8_t> repaired; // empty: decoded as they are
     };
     const Case cases[] = {
-        {"intact", good, ""},
-        {"not a PNG", {'P', 'N', 'G'}, "not a PNG file"},
-        {"IHDR data changed", ihdrData, "IHDR: CRC error"},
-        {"IDAT CRC changed", idatCrc, "IDAT: CRC error"},
-        {"a length past the end", longLength, "chunk at byte 33 runs past the end"},
-        {"no IEND", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(iend)),
-         "cut off before IEND"},
+        {"intact", good, "", {}},
+        {"an intact ancillary chunk", inserted(good, kAfterHeader, text), "", {}},
+        {"not a PNG", {'P', 'N', 'G'}, "not a PNG file", {}},
+        {"IHDR data changed", ihdrData, "IHDR: CRC error", {}},
+        {"IDAT CRC changed", idatCrc, "IDAT: CRC error", {}},
+        {"IEND CRC changed", iendCrc, "IEND: CRC error", {}},
+        {"a length past the end", longLength, "chunk at byte 33 runs past the end", {}},
         {"cut inside a chunk", std::vector<std::uint8_t>(good.begin(), good.begin() + 50),
+         "chunk at byte 33 runs past the end", {}},
+        {"cut inside a chunk's length", std::vector<std::uint8_t>(good.begin(), good.begin() + 36),
+         "cut off before IEND", {}},
+        {"no image data and no IEND", std::vector<std::uint8_t>(good.begin(), good.begin() + 33),
+         "cut off before IEND", {}},
+        {"no IEND after the image data", withoutEnd(good), "", good},
+        {"an ancillary chunk with a wrong CRC", inserted(good, kAfterHeader, withBadCrc(text)), "", good},
+        {"both", withoutEnd(inserted(good, kAfterHeader, withBadCrc(text))), "", good},
+        {"bytes after IEND", inserted(good, good.size(), {1, 2, 3}), "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> repaired = {7};
+        EXPECT_EQ(Images::checkPngChunks(c.png, repaired), c.error);
+        EXPECT_EQ(repaired, c.repaired);
+        EXPECT_EQ(Images::checkPngChunks(c.png), c.error);
+    }
+}
+
+// The same files give the same answer with libpng and with Windows Imaging
+// Component: the chunk check runs before either codec.
+TEST(PngDamage, DecodesOrFailsAlikeOnEverySystem) {
+    const std::vector<std::uint8_t> rgb = bytesOf(testing::kRgb4x4);
+    const std::vector<std::uint8_t> palette = bytesOf(testing::kPaletteAlpha2x2);
+    const std::size_t iend = rgb.size() - 12;
+    Image expectedRgb;
+    std::string error;
+    ASSERT_TRUE(Images::instance().decodePng(rgb, expectedRgb, error)) << error;
+    Image expectedOpaque;
+    ASSERT_TRUE(Images::instance().decodePng(bytesOf(testing::kPalette2x2), expectedOpaque, error)) << error;
+    ASSERT_EQ(expectedOpaque.mChannels, 3);
+
+    // The palette file's tRNS chunk (transparency, ancillary) with its CRC spoilt.
+    std::vector<std::uint8_t> spoiltTrns = palette;
+    // Signature and IHDR (33 bytes), PLTE (24), then tRNS with 4 data bytes.
+    spoiltTrns.at(57 + 8 + 4) ^= 0x01;
+    std::vector<std::uint8_t> spoiltPlte = palette;
+    spoiltPlte.at(33 + 8) ^= 0x01; // the first palette entry
+    std::vector<std::uint8_t> idatCrc = rgb;
+    idatCrc.at(iend - 1) ^= 0x80;
+    const std::vector<std::uint8_t> text = chunk("tEXt", std::string("Comment\0hello", 13));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+        const Image* decoded; // null: refused
+        std::string error;    // the refusal's reason
+    };
+    const Case cases[] = {
+        {"no IEND", withoutEnd(rgb), &expectedRgb, ""},
+        {"a text chunk with a wrong CRC", inserted(rgb, kAfterHeader, withBadCrc(text)), &expectedRgb, ""},
+        {"a text chunk with a wrong CRC and no IEND", withoutEnd(inserted(rgb, kAfterHeader, withBadCrc(text))),
+         &expectedRgb, ""},
+        {"tRNS with a wrong CRC is left out", spoiltTrns, &expectedOpaque, ""},
+        {"PLTE with a wrong CRC", spoiltPlte, nullptr, "PLTE: CRC error"},
+        {"IDAT with a wrong CRC", idatCrc, nullptr, "IDAT: CRC error"},
+        {"no image data", std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 33), nullptr, "cut off before IEND"},
+        {"cut inside IDAT", std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 50), nullptr,
          "chunk at byte 33 runs past the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Images::checkPngChunks(c.png), c.error);
+        Image image;
+        error.clear();
+        const bool decoded = Images::instance().decodePng(c.png, image, error);
+        ASSERT_EQ(decoded, c.decoded != nullptr) << error;
+        if (c.decoded != nullptr) {
+            EXPECT_EQ(image.mWidth, c.decoded->mWidth);
+            EXPECT_EQ(image.mHeight, c.decoded->mHeight);
+            EXPECT_EQ(image.mChannels, c.decoded->mChannels);
+            EXPECT_EQ(image.mPixels, c.decoded->mPixels);
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 

@@ -3,17 +3,22 @@
 // build's codec (found, missing, unreadable, RGB and RGBA, folder order).
 
 #include "TextureTestSupport.h"
+#include "fakes/FakeFiles.h"
 #include "fakes/FakeImages.h"
+#include "os/Files.h"
 #include "os/Images.h"
+#include "platform/FreshFolder.h"
 #include "renderer/LogCapture.h"
 #include "texture/PngTextureResolver.h"
 #include "texture/TexturePool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,16 @@ namespace {
 
 using test::PoolTest;
 using test::TestRenderer;
+using norvo::testing::FreshFolder;
+using norvo::testing::pathOf;
+using norvo::testing::utf8Of;
 using testing::LogCapture;
+
+// A name written with '/' in the system's own spelling.
+std::string native(std::string name) {
+    std::replace(name.begin(), name.end(), '/', os::Files::separator());
+    return name;
+}
 
 TEST(PngTextureResolverNames, ClaimsNamesEndingInPngInAnyCase) {
     PngTextureResolver resolver;
@@ -43,7 +57,7 @@ TEST(PngTextureResolverNames, ClaimsNamesEndingInPngInAnyCase) {
 TEST(PngTextureResolverNames, NamesStayInsideTheFolders) {
     const struct {
         const char* name;
-        const char* path; // generic form; null when refused
+        const char* path; // with '/' for the system's separator; null when refused
     } cases[] = {
         {"wood.png", "wood.png"},
         {"sub/wood.png", "sub/wood.png"},
@@ -67,11 +81,10 @@ TEST(PngTextureResolverNames, NamesStayInsideTheFolders) {
         SCOPED_TRACE(c.name);
         const auto path = PngTextureResolver::relativePath(c.name);
         if (c.path == nullptr) {
-            EXPECT_FALSE(path.has_value()) << path->generic_string();
+            EXPECT_FALSE(path.has_value()) << *path;
         } else {
             ASSERT_TRUE(path.has_value());
-            EXPECT_EQ(path->generic_string(), c.path);
-            EXPECT_TRUE(path->is_relative());
+            EXPECT_EQ(*path, native(c.path));
         }
     }
 }
@@ -82,9 +95,9 @@ protected:
     void SetUp() override {
         PoolTest::SetUp();
         TestRenderer::install(true);
-        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        mRoot = std::filesystem::temp_directory_path() /
-                ("norvo_png_resolver_" + testName + "_" + std::to_string(std::random_device{}()));
+        mFolder.emplace("norvo-png-resolver");
+        mRoot = mFolder->path();
+        ASSERT_FALSE(mRoot.empty());
         std::filesystem::create_directories(mRoot / "first");
         std::filesystem::create_directories(mRoot / "second");
         mPool = TexturePool::getInstance();
@@ -92,8 +105,7 @@ protected:
     }
     void TearDown() override {
         PoolTest::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
+        mFolder.reset();
     }
 
     // A width x height PNG whose pixel (x, y) is (x, y, tag[, alpha]).
@@ -110,15 +122,18 @@ protected:
             }
         }
         std::string error;
-        EXPECT_TRUE(os::Images::instance().writePng(path.string(), {pixels.data(), width, height, width * channels,
+        EXPECT_TRUE(os::Images::instance().writePng(utf8Of(path), {pixels.data(), width, height, width * channels,
                                                                    channels},
                                                     error))
             << error;
         return path;
     }
 
-    PngTextureResolver* addResolver(std::vector<std::filesystem::path> folders) {
-        auto* resolver = new PngTextureResolver(std::move(folders));
+    PngTextureResolver* addResolver(const std::vector<std::filesystem::path>& folders) {
+        auto* resolver = new PngTextureResolver();
+        for (const std::filesystem::path& folder : folders) {
+            resolver->addFolder(utf8Of(folder));
+        }
         mPool->addResolver(resolver);
         return resolver;
     }
@@ -127,6 +142,7 @@ protected:
         return texture.getTextureData() == mPool->getErrorTexture()->getTextureData();
     }
 
+    std::optional<FreshFolder> mFolder;
     std::filesystem::path mRoot;
     TexturePool* mPool = nullptr;
 };
@@ -188,7 +204,7 @@ TEST_F(PngResolverTest, MissingRefusedAndUnreadableFilesBorrowTheErrorTexture) {
         {"missing.png", "", false},
         {"folder.png", "", false},
         {"../outside.png", "Texture name '../outside.png' is not a path inside the texture folders", false},
-        {"broken.png", "Unable to read PNG file '" + broken.string() + "': ", true},
+        {"broken.png", "Unable to read PNG file '" + utf8Of(broken) + "': ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +238,7 @@ TEST_F(PngResolverTest, TheFirstFolderHoldingTheNameDecides) {
     std::ofstream(mRoot / "first" / "shadow.png") << "not an image";
     writePng(mRoot / "second" / "shadow.png", 1, 1, 3, 4);
     PngTextureResolver* resolver = addResolver({mRoot / "first"});
-    resolver->addFolder(mRoot / "second");
+    resolver->addFolder(utf8Of(mRoot / "second"));
     LogCapture log;
     const struct {
         const char* name;
@@ -244,28 +260,64 @@ TEST_F(PngResolverTest, TheResolverLimitsReachTheDecoder) {
     fakes::FakeImages images;
     const std::filesystem::path path = mRoot / "first" / "big.png";
     std::ofstream(path) << "scripted";
-    images.mFiles[path.string()] = fakes::FakeImages::solid(4, 4, {1, 2, 3});
-    mPool->addResolver(new PngTextureResolver({mRoot / "first"}, images, os::ImageLimits{2, 1000}));
+    images.mFiles[utf8Of(path)] = fakes::FakeImages::solid(4, 4, {1, 2, 3});
+    mPool->addResolver(new PngTextureResolver({utf8Of(mRoot / "first")}, images, os::ImageLimits{2, 1000}));
     LogCapture log;
     ::core::SmartPtr<Texture> texture = mPool->getOrInsert("big.png");
     ASSERT_TRUE(texture);
     EXPECT_FALSE(TexturePool::isResolved(texture.get()));
-    EXPECT_EQ(images.mReads, (std::vector<std::string>{path.string()}));
+    EXPECT_EQ(images.mReads, (std::vector<std::string>{utf8Of(path)}));
     const std::vector<std::string> warnings = log.at(logging::LEVEL_WARNING);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front(),
-              "Unable to read PNG file '" + path.string() + "': image of 4x4 exceeds the limit of 2 pixels a side");
+              "Unable to read PNG file '" + utf8Of(path) + "': image of 4x4 exceeds the limit of 2 pixels a side");
 }
 
 TEST_F(PngResolverTest, ATextureWithPixelsKeepsThem) {
     writePng(mRoot / "first" / "kept.png", 2, 2, 3, 5);
-    PngTextureResolver resolver({mRoot / "first"});
+    PngTextureResolver resolver({utf8Of(mRoot / "first")});
     Texture texture("kept.png");
     texture.setExtents(1, 1);
     texture.createDefaultSurface();
     EXPECT_TRUE(resolver.resolveTexture("kept.png", texture));
     EXPECT_EQ(texture.getWidth(), 1);
     EXPECT_EQ(texture.getSurfaces().size(), 1u);
+}
+
+// Folder and file names beyond ASCII reach the system intact (on Windows
+// the names go to the system in UTF-16).
+TEST_F(PngResolverTest, FoldersAndNamesBeyondAsciiResolve) {
+    const std::string folder = utf8Of(mRoot) + os::Files::separator() + "t\xC3\xABx";     // tëx
+    const std::string name = "\xE6\x9C\xA8/\xE6\xA8\xB9\xE3\x81\xAE\xE8\x91\x89.png"; // 木/樹の葉.png
+    writePng(pathOf(folder + os::Files::separator() + native(name)), 2, 1, 3, 6);
+    addResolver({pathOf(folder)});
+    LogCapture log;
+    ::core::SmartPtr<Texture> texture = mPool->getOrInsert(name.c_str());
+    ASSERT_TRUE(texture);
+    ASSERT_TRUE(TexturePool::isResolved(texture.get()));
+    EXPECT_EQ(texel(*texture, 1, 0), (std::vector<std::uint8_t>{1, 0, 6}));
+    EXPECT_EQ(log.at(logging::LEVEL_INFO),
+              (std::vector<std::string>{"Resolving texture '" + name + "'",
+                                        "Texture '" + name + "' loaded from '" + folder + os::Files::separator() +
+                                        native(name) + "' (2x1 BF_RGB)"}));
+}
+
+// Which names the resolver asks the OS layer about, and in what order: the
+// folder and the name joined by the system's separator, one folder after
+// the other until a file is there.
+TEST(PngTextureResolverFiles, AsksEachFolderInTurnForTheJoinedName) {
+    fakes::FakeFiles files;
+    fakes::FakeImages images;
+    const std::string sep(1, os::Files::separator());
+    const std::string found = "second" + sep + "sub" + sep + "x.png";
+    files.mFiles[found] = {};
+    images.mFiles[found] = fakes::FakeImages::solid(1, 1, {9, 8, 7});
+    PngTextureResolver resolver({"first", "second" + sep, "third"}, images, {}, files);
+    Texture texture("sub\\x.png");
+    EXPECT_TRUE(resolver.resolveTexture("sub\\x.png", texture));
+    EXPECT_EQ(files.mQueried, (std::vector<std::string>{"first" + sep + "sub" + sep + "x.png", found}));
+    EXPECT_EQ(images.mReads, (std::vector<std::string>{found}));
+    EXPECT_EQ(texture.getWidth(), 1);
 }
 
 } // namespace
