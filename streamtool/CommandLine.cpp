@@ -116,15 +116,21 @@ const Command& findCommand(const Arguments& arguments) {
     throw UsageError("unknown command '" + name + "' (list, check or copy)");
 }
 
+// Arguments are UTF-8 (os::programArguments); a path made from a plain
+// string would read it in the ANSI code page on Windows.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // Opens a stream file for reading; says why not on err.
 std::unique_ptr<stream::FileStream> openInput(const std::string& path, std::ostream& err) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(pathOf(path), error)) {
         err << kProgram << ": cannot read '" << path << "': it is a directory\n";
         return nullptr;
     }
     try {
-        return std::make_unique<stream::FileStream>(path, stream::FileStream::Mode::READ);
+        return std::make_unique<stream::FileStream>(pathOf(path), stream::FileStream::Mode::READ);
     } catch (const ::core::Exception& exception) {
         err << kProgram << ": cannot read '" << path << "': " << exception.getMessage() << '\n';
         return nullptr;
@@ -133,7 +139,7 @@ std::unique_ptr<stream::FileStream> openInput(const std::string& path, std::ostr
 
 bool saveCopy(const std::string& path, const stream::MemoryStream& copy, std::ostream& err) {
     try {
-        stream::FileStream file(path, stream::FileStream::Mode::WRITE);
+        stream::FileStream file(pathOf(path), stream::FileStream::Mode::WRITE);
         if (file.write(copy.data(), 1, copy.size()) == copy.size() && file.flush()) {
             return true;
         }
@@ -159,7 +165,7 @@ int runCommand(const Command& command, const Arguments& arguments, std::ostream&
     }
     const std::string& outPath = arguments.mOperands[2];
     std::error_code error;
-    if (std::filesystem::equivalent(inPath, outPath, error)) {
+    if (std::filesystem::equivalent(pathOf(inPath), pathOf(outPath), error)) {
         // Writing would destroy the input before a failed copy could be noticed.
         err << kProgram << ": IN and OUT are the same file ('" << outPath << "')\n";
         return kStatusUsage;

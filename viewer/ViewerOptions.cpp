@@ -14,6 +14,12 @@ bool parseSide(std::string_view text, std::uint32_t& side) {
     return error == std::errc{} && end == text.data() + text.size() && side >= 1 && side <= kMaxImageSide;
 }
 
+// Arguments are UTF-8; a path made from a plain string would read it in the
+// ANSI code page on Windows.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 } // namespace
 
 bool parseImageSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
@@ -51,7 +57,7 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
             if (!value(text) || text.empty()) {
                 return "--out needs the PNG file to write";
             }
-            options.mOutput = text;
+            options.mOutput = pathOf(text);
         } else if (arg == "--size") {
             if (!value(text) || !parseImageSize(text, options.mWidth, options.mHeight)) {
                 return "--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxImageSide) +
@@ -66,7 +72,7 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
             if (!value(text) || text.empty()) {
                 return "--textures needs a folder";
             }
-            options.mTextureFolders.emplace_back(text);
+            options.mTextureFolders.push_back(pathOf(text));
         } else if (arg == "--verbose" || arg == "-v") {
             options.mVerbose = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
@@ -74,7 +80,7 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
         } else if (haveScene) {
             return "only one scene file, got '" + options.mScene.string() + "' and '" + arg + "'";
         } else {
-            options.mScene = arg;
+            options.mScene = pathOf(arg);
             haveScene = true;
         }
     }

@@ -114,7 +114,7 @@ bool Win32Files::replaceFile(const std::string& path, std::span<const std::uint8
     const std::wstring target = wideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = systemReason(ERROR_DIRECTORY_NOT_SUPPORTED);
+        reason = systemReason(ERROR_ACCESS_DENIED);
         return false;
     }
     std::wstring companion;
