@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace norvo::os {
 
@@ -17,8 +19,25 @@ namespace win32 {
 
 namespace {
 
-// The system's text for an error code, without the line break it ends with.
+// The reason for an error code, worded as on every other system: the
+// errors files commonly meet are given the C library's text for the matching
+// errno (as the C runtime maps them), the rest the system's own text.
 std::string systemReason(DWORD code) {
+    static constexpr struct {
+        DWORD mCode;
+        int mErrno;
+    } kErrnos[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT},     {ERROR_PATH_NOT_FOUND, ENOENT},     {ERROR_INVALID_NAME, ENOENT},
+        {ERROR_BAD_NETPATH, ENOENT},        {ERROR_ACCESS_DENIED, EACCES},      {ERROR_SHARING_VIOLATION, EACCES},
+        {ERROR_LOCK_VIOLATION, EACCES},     {ERROR_WRITE_PROTECT, EACCES},      {ERROR_FILE_EXISTS, EEXIST},
+        {ERROR_ALREADY_EXISTS, EEXIST},     {ERROR_DISK_FULL, ENOSPC},          {ERROR_HANDLE_DISK_FULL, ENOSPC},
+        {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},  {ERROR_DIRECTORY, ENOTDIR},         {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    };
+    for (const auto& entry : kErrnos) {
+        if (entry.mCode == code) {
+            return std::strerror(entry.mErrno);
+        }
+    }
     wchar_t text[512] = {};
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 512, nullptr);
@@ -114,7 +133,7 @@ bool Win32Files::replaceFile(const std::string& path, std::span<const std::uint8
     const std::wstring target = wideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = systemReason(ERROR_ACCESS_DENIED);
+        reason = std::strerror(EISDIR);
         return false;
     }
     std::wstring companion;
