@@ -586,11 +586,22 @@ TEST(PngDamage, DecodesOrFailsAlikeOnEverySystem) {
     std::vector<std::uint8_t> idatCrc = rgb;
     idatCrc.at(iend - 1) ^= 0x80;
     const std::vector<std::uint8_t> text = chunk("tEXt", std::string("Comment\0hello", 13));
+    // The image data split over two IDAT chunks, and the file cut after the
+    // first: whole chunks, but not the whole image.
+    const std::size_t dataSize = iend - 12 - kAfterHeader;
+    const std::string data(rgb.begin() + kAfterHeader + 8, rgb.begin() + kAfterHeader + 8 + dataSize);
+    std::vector<std::uint8_t> split(rgb.begin(), rgb.begin() + kAfterHeader);
+    const std::vector<std::uint8_t> firstHalf = chunk("IDAT", data.substr(0, dataSize / 2));
+    const std::vector<std::uint8_t> secondHalf = chunk("IDAT", data.substr(dataSize / 2));
+    split.insert(split.end(), firstHalf.begin(), firstHalf.end());
+    std::vector<std::uint8_t> halfData = split;
+    split.insert(split.end(), secondHalf.begin(), secondHalf.end());
+    split.insert(split.end(), rgb.end() - 12, rgb.end());
     struct Case {
         const char* name;
         std::vector<std::uint8_t> png;
         const Image* decoded; // null: refused
-        std::string error;    // the refusal's reason
+        std::string error;    // the refusal's reason; empty: the codec's, worded by each system
     };
     const Case cases[] = {
         {"no IEND", withoutEnd(rgb), &expectedRgb, ""},
@@ -603,6 +614,8 @@ TEST(PngDamage, DecodesOrFailsAlikeOnEverySystem) {
         {"no image data", std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 33), nullptr, "cut off before IEND"},
         {"cut inside IDAT", std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 50), nullptr,
          "chunk at byte 33 runs past the end"},
+        {"image data in two IDAT chunks", split, &expectedRgb, ""},
+        {"the first of two IDAT chunks, then no IEND", halfData, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -615,8 +628,10 @@ TEST(PngDamage, DecodesOrFailsAlikeOnEverySystem) {
             EXPECT_EQ(image.mHeight, c.decoded->mHeight);
             EXPECT_EQ(image.mChannels, c.decoded->mChannels);
             EXPECT_EQ(image.mPixels, c.decoded->mPixels);
-        } else {
+        } else if (!c.error.empty()) {
             EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_NE(error, "") << "the codec gave no reason";
         }
     }
 }
