@@ -513,7 +513,7 @@ std::vector<std::uint8_t> inserted(std::vector<std::uint8_t> png, std::size_t at
     return png;
 }
 std::vector<std::uint8_t> withoutEnd(std::vector<std::uint8_t> png) {
-    png.resize(png.size() - 12);
+    png.erase(png.end() - 12, png.end());
     return png;
 }
 constexpr std::size_t kAfterHeader = 33; // signature and IHDR
