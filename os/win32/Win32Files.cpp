@@ -103,8 +103,9 @@ bool Win32Files::isRegularFile(const std::string& path) {
 
 bool Win32Files::readFile(const std::string& path, std::uint64_t maxSize, std::vector<std::uint8_t>& bytes,
                           std::string& reason) {
-    Handle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         reason = systemReason(GetLastError());
         return false;

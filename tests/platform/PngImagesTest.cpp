@@ -508,7 +508,8 @@ std::vector<std::uint8_t> withBadCrc(std::vector<std::uint8_t> chunkBytes) {
     return chunkBytes;
 }
 // png with bytes inserted at `at`.
-std::vector<std::uint8_t> inserted(std::vector<std::uint8_t> png, std::size_t at, const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint8_t> inserted(std::vector<std::uint8_t> png, std::size_t at,
+                                   const std::vector<std::uint8_t>& bytes) {
     png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
     return png;
 }
