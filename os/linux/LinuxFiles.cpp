@@ -135,6 +135,13 @@ bool LinuxFiles::replaceFile(const std::string& path, std::span<const std::uint8
         }
     }
 
+    // A file its owner made read-only stays as it is, as opening it for
+    // writing would have refused; the rename alone would not ask.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        reason = systemReason(errno);
+        return false;
+    }
+
     std::string companion;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {

@@ -458,6 +458,23 @@ TEST_F(PngImages, AReplacementKeepsPermissionsLinksAndDevices) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(names(), (std::vector<std::string>{"link.png", "linked.png", "pipe.png", "private.png"}));
 }
+
+// Replacing by rename needs only the folder's permission; a file without
+// write permission must still refuse, as it did when it was opened.
+TEST_F(PngImages, AReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file; the permission cannot refuse";
+    }
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    const std::string target = file("kept.png");
+    put(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(mImages.writePng(target, {pixel, 1, 1, 3, 3}, error));
+    EXPECT_EQ(error, "Unable to write PNG file '" + target + "': Permission denied");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"kept.png"}));
+}
 #endif
 
 TEST(FilesJoin, PutsOneSeparatorBetweenFolderAndName) {
