@@ -137,6 +137,12 @@ bool Win32Files::replaceFile(const std::string& path, std::span<const std::uint8
         reason = std::strerror(EISDIR);
         return false;
     }
+    // A read-only file stays as it is, as opening it for writing would have
+    // refused (not every implementation of the rename asks).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = systemReason(ERROR_ACCESS_DENIED);
+        return false;
+    }
     std::wstring companion;
     HANDLE created = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILE_EXISTS;

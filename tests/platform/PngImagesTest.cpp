@@ -459,23 +459,32 @@ TEST_F(PngImages, AReplacementKeepsPermissionsLinksAndDevices) {
     EXPECT_EQ(names(), (std::vector<std::string>{"link.png", "linked.png", "pipe.png", "private.png"}));
 }
 
+#endif
+
 // Replacing by rename needs only the folder's permission; a file without
 // write permission must still refuse, as it did when it was opened.
 TEST_F(PngImages, AReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file; the permission cannot refuse";
-    }
     const std::uint8_t pixel[3] = {1, 2, 3};
     const std::string target = file("kept.png");
     put(target, "old");
+#if defined(_WIN32)
+    const std::wstring wide = testing::pathOf(target).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file; the permission cannot refuse";
+    }
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+#endif
     std::string error;
     EXPECT_FALSE(mImages.writePng(target, {pixel, 1, 1, 3, 3}, error));
     EXPECT_EQ(error, "Unable to write PNG file '" + target + "': Permission denied");
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(names(), (std::vector<std::string>{"kept.png"}));
-}
+#if defined(_WIN32)
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL); // so that the folder can be removed
 #endif
+}
 
 TEST(FilesJoin, PutsOneSeparatorBetweenFolderAndName) {
     const std::string sep(1, os::Files::separator());
