@@ -3,9 +3,10 @@
 # DISPLAY, xdotool drags, turns the wheel, presses keys and resizes, and the
 # last frame written at close is compared with what the off-screen viewer
 # draws of the same view. Exit 77 (skipped) without a display or xdotool.
-# Usage: window-drive.sh <norvo-view> <norvo_png_compare> <examples dir>
+# Usage: window-drive.sh <norvo-view> <norvo_png_compare> <examples dir> [emulator]
+# (the emulator, wine for the Windows build, runs both programs).
 set -u
-view=$1 compare=$2 examples=$3
+view=$1 compare=$2 examples=$3 emulator=${4:-}
 [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 command -v xdotool >/dev/null 2>&1 || { echo "no xdotool: skipped"; exit 77; }
 
@@ -23,7 +24,7 @@ textures="$examples/textures"
 run() {
   name=$1
   shift
-  "$view" "$scene" --window --size 320x240 --textures "$textures" --out "$work/$name.png" \
+  $emulator "$view" "$scene" --window --size 320x240 --textures "$textures" --out "$work/$name.png" \
     > "$work/$name.txt" 2> "$work/$name.err" &
   pid=$!
   window=$(timeout 30 xdotool search --sync --onlyvisible --name '^norvo-view: cube\.norvo - ' | head -n 1)
@@ -46,23 +47,24 @@ run() {
 }
 
 expect_line() { # <name> <line>
-  grep -qxF "$2" "$work/$1.txt" || { fail "$1: expected the line '$2' in:"; cat "$work/$1.txt" >&2; }
+  # Windows programs end their lines with CR LF.
+  tr -d '\r' < "$work/$1.txt" | grep -qxF "$2" || { fail "$1: expected the line '$2' in:"; cat "$work/$1.txt" >&2; }
 }
 
 same_picture() { # <a> <b> <what>
-  "$compare" "$1" "$2" 1 > "$work/compare.txt" 2>&1 || { fail "$3: $(cat "$work/compare.txt")"; }
+  $emulator "$compare" "$1" "$2" 1 > "$work/compare.txt" 2>&1 || { fail "$3: $(cat "$work/compare.txt")"; }
 }
 
 other_picture() { # <a> <b> <what>
-  if "$compare" "$1" "$2" 8 > "$work/compare.txt" 2>&1; then
+  if $emulator "$compare" "$1" "$2" 8 > "$work/compare.txt" 2>&1; then
     fail "$3: the pictures should differ, but $(cat "$work/compare.txt")"
   fi
 }
 
 # What the off-screen viewer draws: the file's camera, and the framed view.
-"$view" "$scene" --size 320x240 --textures "$textures" --out "$work/file-camera.png" > /dev/null \
+$emulator "$view" "$scene" --size 320x240 --textures "$textures" --out "$work/file-camera.png" > /dev/null \
   || fail "off-screen view with the file's camera"
-"$view" "$scene" --fit --size 320x240 --textures "$textures" --out "$work/fitted.png" > /dev/null \
+$emulator "$view" "$scene" --fit --size 320x240 --textures "$textures" --out "$work/fitted.png" > /dev/null \
   || fail "off-screen view with --fit"
 
 # Untouched, the window shows the file's camera: the off-screen picture.
