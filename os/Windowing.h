@@ -5,6 +5,7 @@
 // what has a meaning for X and ignores the rest.
 
 #include <cstdint>
+#include <vector>
 
 namespace norvo::os {
 
@@ -42,6 +43,33 @@ enum class MessageBoxAnswer : std::int32_t { None = 0, Ok = 1, Cancel = 2, Yes =
 
 enum class ClassRegistration { Registered, AlreadyExists, Failed };
 
+// What a window the user sees reports (norvo-view --window). Pointer
+// positions are client coordinates, origin at the top left.
+enum class WindowEventType : std::uint8_t { Close, Resize, PointerDown, PointerUp, PointerMove, Wheel, Key };
+enum class PointerButton : std::uint8_t { Unknown, Left, Middle, Right };
+
+// Keys: letters as their lower-case ASCII code, digits and '+', '-', '='
+// as themselves; the rest below.
+inline constexpr std::uint32_t kKeyEscape = 0x1B;
+inline constexpr std::uint32_t kKeyLeft = 0x100;
+inline constexpr std::uint32_t kKeyRight = 0x101;
+inline constexpr std::uint32_t kKeyUp = 0x102;
+inline constexpr std::uint32_t kKeyDown = 0x103;
+inline constexpr std::uint32_t kKeyHome = 0x104;
+inline constexpr std::uint32_t kKeyPageUp = 0x105;
+inline constexpr std::uint32_t kKeyPageDown = 0x106;
+
+struct WindowEvent {
+    WindowEventType type = WindowEventType::Close;
+    // Pointer position (button, move, wheel) or the new client size (resize).
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    PointerButton button = PointerButton::Unknown;
+    // Wheel steps: positive away from the user.
+    std::int32_t wheelSteps = 0;
+    std::uint32_t key = 0;
+};
+
 struct DisplayModeRequest {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -73,6 +101,16 @@ public:
     // No owner window.
     virtual MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) = 0;
     virtual void showCursor(bool show) = 0;
+
+    // Shows a window and starts its events; the renderer's own windows stay
+    // hidden unless an application asks for this.
+    virtual bool showWindow(WindowHandle window) = 0;
+    virtual bool setWindowCaption(WindowHandle window, const char* caption) = 0;
+    // The client area's size as the system has it now.
+    virtual bool getClientSize(WindowHandle window, std::int32_t& width, std::int32_t& height) = 0;
+    // Appends what happened to a shown window since the last call; never
+    // waits. Closing asks (a Close event): the window stays until destroyed.
+    virtual void pollEvents(WindowHandle window, std::vector<WindowEvent>& events) = 0;
 
     // True once the connection to the display server broke: whatever was
     // created on it is gone, and a renderer set up across it cannot work.

@@ -10,10 +10,14 @@
 #include "texture/PngTextureResolver.h"
 #include "texture/Texture.h"
 #include "texture/TexturePool.h"
+#include "viewer/OrbitCamera.h"
+#include "viewer/SceneBound.h"
 #include "viewer/SceneFile.h"
 #include "viewer/SceneSnapshot.h"
 #include "viewer/ViewerOptions.h"
+#include "viewer/WindowView.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -44,11 +48,11 @@ std::string utf8Of(const std::filesystem::path& path) {
 // (whose geometry and textures hold the renderer's objects) is gone.
 class RendererScope {
 public:
-    RendererScope() {
+    explicit RendererScope(const renderer::RendererSettings& settings) {
         renderer::RenderThreadInfo threadInfo;
         threadInfo.mReserved = 0;
         threadInfo.mRenderThreadId = os::Windowing::instance().currentThreadId();
-        GLRenderer::create(threadInfo, renderer::RendererSettings{});
+        GLRenderer::create(threadInfo, settings);
     }
     ~RendererScope() {
         if (Renderer::getInstance() != nullptr) {
@@ -91,6 +95,71 @@ const char* plural(std::uint64_t count, const char* one, const char* many) {
     return count == 1 ? one : many;
 }
 
+// A camera that shows the whole scene, with the field of view of the one it
+// replaces (if any).
+::core::SmartPtr<scene::Camera> fittedCamera(SceneFile& scene, const scene::Camera* replaced, std::uint32_t width,
+                                             std::uint32_t height) {
+    const scene::Sphere bound = sceneBound(scene);
+    const float fieldOfView = replaced != nullptr ? replaced->getFieldOfView() : 45.0f;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    OrbitCamera orbit;
+    orbit.frame(bound.mCentre, bound.mRadius, fieldOfView, aspect);
+    ::core::SmartPtr<scene::Camera> camera(new scene::Camera("<fit.camera>"));
+    camera->setPerspective(fieldOfView, aspect, orbit.getNear(), orbit.getFar());
+    camera->setLocalTransform(orbit.getPlacement());
+    camera->update(0.0f, true);
+    return camera;
+}
+
+int showInWindow(GLRenderer& renderer, SceneFile& scene, scene::Camera* camera, const ViewerOptions& options,
+                 std::ostream& out, std::ostream& err) {
+    WindowViewSettings settings;
+    settings.mTitle = shown(options.mScene.filename());
+    settings.mMaxFrames = options.mFrames;
+    settings.mKeepLastFrame = !options.mOutput.empty();
+    settings.mStartFramed = options.mFit || camera == nullptr;
+    WindowRun run;
+    try {
+        run = runWindowView(renderer, scene, camera, settings, err);
+    } catch (const ::core::Exception& exception) {
+        err << "norvo-view: cannot draw: " << exception.getMessage() << "\n";
+        return kStatusNoImage;
+    }
+    const char* from = settings.mStartFramed ? "a camera framing the scene" : nullptr;
+    out << "Showed " << run.mFrames << " " << plural(run.mFrames, "frame", "frames") << " of "
+        << run.mMeshesDrawn << " of " << scene.getMeshes().size() << " "
+        << plural(scene.getMeshes().size(), "mesh", "meshes") << " (" << run.mTriangles << " "
+        << plural(run.mTriangles, "triangle", "triangles") << ") from ";
+    if (from != nullptr) {
+        out << from;
+    } else {
+        out << "camera '" << shown(camera->getName()) << "'";
+    }
+    out << " in a window\n";
+    if (!run.mOnSceneCamera) {
+        const OrbitCamera& orbit = run.mOrbit;
+        char line[160];
+        std::snprintf(line, sizeof line, "View: yaw %.4f, pitch %.4f, distance %.4f around (%.4f, %.4f, %.4f)\n",
+                      double{orbit.getYaw()}, double{orbit.getPitch()}, double{orbit.getDistance()},
+                      double{orbit.getCentre()[0]}, double{orbit.getCentre()[1]}, double{orbit.getCentre()[2]});
+        out << line;
+    }
+    if (settings.mKeepLastFrame && !run.mPixels.empty()) {
+        const std::size_t rowBytes = static_cast<std::size_t>(run.mWidth) * 4;
+        const os::ImageRows rows{run.mPixels.data() + (run.mHeight - 1) * rowBytes,
+                                 static_cast<std::int32_t>(run.mWidth), static_cast<std::int32_t>(run.mHeight),
+                                 -static_cast<std::int64_t>(rowBytes), 4};
+        std::string writeError;
+        if (!os::Images::instance().writePng(utf8Of(options.mOutput), rows, writeError)) {
+            err << "norvo-view: " << shown(writeError) << "\n";
+            return kStatusNoImage;
+        }
+        out << "Wrote the last frame into " << shown(options.mOutput) << " (" << run.mWidth << "x" << run.mHeight
+            << ")\n";
+    }
+    return kStatusOk;
+}
+
 } // namespace
 
 int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -127,9 +196,16 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
                                                                                  : options.mScene.parent_path());
     }
 
+    renderer::RendererSettings settings;
+    if (options.mWindow) {
+        // The window the user sees has the size asked for.
+        settings.mViewport.mWidth = options.mWidth;
+        settings.mViewport.mHeight = options.mHeight;
+        settings.mViewport.mAspect = static_cast<float>(options.mWidth) / static_cast<float>(options.mHeight);
+    }
     std::optional<RendererScope> rendererScope;
     try {
-        rendererScope.emplace();
+        rendererScope.emplace(settings);
     } catch (const ::core::Exception& exception) {
         err << "norvo-view: no OpenGL renderer: " << exception.getMessage() << "\n";
         return kStatusNoImage;
@@ -158,7 +234,16 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     } else if (!scene->getCameras().empty()) {
         camera = scene->getCameras().front().get();
-    } else {
+    }
+
+    if (options.mWindow) {
+        return showInWindow(renderer, *scene, camera, options, out, err);
+    }
+    ::core::SmartPtr<scene::Camera> fitted;
+    if (options.mFit) {
+        fitted = fittedCamera(*scene, camera, options.mWidth, options.mHeight);
+        camera = fitted.get();
+    } else if (camera == nullptr) {
         camera = &scene::Camera::getDefault();
     }
 

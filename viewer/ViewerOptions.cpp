@@ -20,6 +20,14 @@ std::filesystem::path pathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+bool parseCount(std::string_view text, std::uint32_t& count) {
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    return error == std::errc{} && end == text.data() + text.size() && count >= 1 && count <= kMaxFrames;
+}
+
 } // namespace
 
 bool parseImageSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
@@ -73,6 +81,15 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
                 return "--textures needs a folder";
             }
             options.mTextureFolders.push_back(pathOf(text));
+        } else if (arg == "--fit") {
+            options.mFit = true;
+        } else if (arg == "--window") {
+            options.mWindow = true;
+        } else if (arg == "--frames") {
+            if (!value(text) || !parseCount(text, options.mFrames)) {
+                return "--frames needs a number of frames from 1 to " + std::to_string(kMaxFrames) +
+                       (text.empty() ? std::string() : " (got '" + text + "')");
+            }
         } else if (arg == "--verbose" || arg == "-v") {
             options.mVerbose = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
@@ -87,25 +104,36 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
     if (!haveScene) {
         return "no scene file given";
     }
-    if (options.mOutput.empty()) {
+    if (options.mFrames != 0 && !options.mWindow) {
+        return "--frames counts the frames of a --window";
+    }
+    if (options.mOutput.empty() && !options.mWindow) {
         return "no --out IMAGE.png given";
     }
     return {};
 }
 
 const char* viewerUsage() {
-    return "usage: norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--textures DIR]...\n"
+    return "usage: norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--fit] [--textures DIR]...\n"
            "                  [--verbose]\n"
+           "       norvo-view SCENE --window [--out IMAGE.png] [--frames N] [--size WxH] [--camera NAME]\n"
+           "                  [--fit] [--textures DIR]... [--verbose]\n"
            "\n"
            "Reads an object-stream file, updates its frames, draws every mesh with the named\n"
            "camera (else the first camera in the file, else \"<default.camera>\") into an\n"
            "off-screen frame buffer and writes it as a PNG image.\n"
            "\n"
-           "  --out IMAGE.png   the image to write (replaced)\n"
+           "  --out IMAGE.png   the image to write (replaced); with --window, the last frame shown\n"
            "  --size WxH        image size in pixels (default 640x480)\n"
            "  --camera NAME     the camera to view from\n"
            "  --textures DIR    a folder to look up .png textures in; repeat for more, searched\n"
            "                    in order (default: the scene file's folder)\n"
+           "  --fit             view from a camera placed to show the whole scene (the window\n"
+           "                    starts so when the file has no camera)\n"
+           "  --window          draw in a window until it is closed: drag to turn the scene, wheel,\n"
+           "                    + and - (or Page Up/Down) to zoom, arrows to turn, F to frame the\n"
+           "                    whole scene, R to reset, W wireframe, L lights, Escape to quit\n"
+           "  --frames N        with --window: close after N frames\n"
            "  --verbose         also show the engine's warnings (missing textures and the like)\n"
            "\n"
            "Exit status: 0 drawn and written, 1 bad command line or no such camera,\n"

@@ -1,6 +1,7 @@
 #pragma once
 // norvo-view's command line:
-//   norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--textures DIR]... [--verbose]
+//   norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--fit] [--textures DIR]... [--verbose]
+//   norvo-view SCENE --window [--out IMAGE.png] [--frames N] [--size WxH] ...
 
 #include <cstdint>
 #include <filesystem>
@@ -20,11 +21,20 @@ struct ViewerOptions {
     std::vector<std::filesystem::path> mTextureFolders;
     // The engine's warnings on the error stream too, not only its errors.
     bool mVerbose = false;
+    // A camera placed to show the whole scene instead of the file's.
+    bool mFit = false;
+    // A window the user turns the scene around in, drawn until closed.
+    bool mWindow = false;
+    // With --window: close after this many frames (0: when the user does).
+    // --out then gets the last frame shown.
+    std::uint32_t mFrames = 0;
     bool mHelp = false;
 };
 
 // The largest image side norvo-view renders.
 inline constexpr std::uint32_t kMaxImageSide = 8192;
+// The most frames --frames takes.
+inline constexpr std::uint32_t kMaxFrames = 1000000;
 
 // The options of args (the arguments after the program name). Returns an
 // empty text on success, else what is wrong with the command line.

@@ -3,6 +3,7 @@
 #include "os/linux/LinuxDisplay.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <unistd.h>
@@ -216,6 +217,190 @@ MessageBoxAnswer LinuxWindowing::messageBox(const char* text, const char* captio
 
 void LinuxWindowing::showCursor(bool) {
     // The renderer's windows are never mapped, so the pointer is never hidden.
+}
+
+namespace {
+
+constexpr long kShownEventMask =
+    KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | ExposureMask;
+
+PointerButton buttonOf(unsigned int button) {
+    switch (button) {
+    case Button1:
+        return PointerButton::Left;
+    case Button2:
+        return PointerButton::Middle;
+    case Button3:
+        return PointerButton::Right;
+    default:
+        return PointerButton::Unknown;
+    }
+}
+
+std::uint32_t keyOf(XKeyEvent& event) {
+    char text[8] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(&event, text, sizeof text, &keysym, nullptr);
+    switch (keysym) {
+    case XK_Escape:
+        return kKeyEscape;
+    case XK_Left:
+    case XK_KP_Left:
+        return kKeyLeft;
+    case XK_Right:
+    case XK_KP_Right:
+        return kKeyRight;
+    case XK_Up:
+    case XK_KP_Up:
+        return kKeyUp;
+    case XK_Down:
+    case XK_KP_Down:
+        return kKeyDown;
+    case XK_Home:
+    case XK_KP_Home:
+        return kKeyHome;
+    case XK_Page_Up:
+    case XK_KP_Page_Up:
+        return kKeyPageUp;
+    case XK_Page_Down:
+    case XK_KP_Page_Down:
+        return kKeyPageDown;
+    case XK_KP_Add:
+        return '+';
+    case XK_KP_Subtract:
+        return '-';
+    default:
+        break;
+    }
+    if (length == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) < 0x7F) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool LinuxWindowing::showWindow(WindowHandle window) {
+    Display* dpy = display();
+    if (dpy == nullptr || !isWindow(window) || window->xwindow == 0) {
+        return false;
+    }
+    const ServerWait wait;
+    setLastXError(0);
+    XSelectInput(dpy, window->xwindow, kShownEventMask);
+    Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, window->xwindow, &deleteWindow, 1);
+    XMapRaised(dpy, window->xwindow);
+    if (syncFailed()) {
+        return false;
+    }
+    window->shown = true;
+    return true;
+}
+
+bool LinuxWindowing::setWindowCaption(WindowHandle window, const char* caption) {
+    Display* dpy = display();
+    if (dpy == nullptr || !isWindow(window) || window->xwindow == 0) {
+        return false;
+    }
+    const ServerWait wait;
+    window->caption = caption != nullptr ? caption : "";
+    XStoreName(dpy, window->xwindow, window->caption.c_str());
+    XFlush(dpy);
+    return true;
+}
+
+bool LinuxWindowing::getClientSize(WindowHandle window, std::int32_t& width, std::int32_t& height) {
+    Display* dpy = display();
+    if (dpy == nullptr || !isWindow(window) || window->xwindow == 0) {
+        return false;
+    }
+    const ServerWait wait;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(dpy, window->xwindow, &attributes) == 0) {
+        return false;
+    }
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+void LinuxWindowing::pollEvents(WindowHandle window, std::vector<WindowEvent>& events) {
+    Display* dpy = display();
+    if (dpy == nullptr) {
+        // A lost server cannot show the window any longer: as if closed.
+        events.push_back(WindowEvent{WindowEventType::Close});
+        return;
+    }
+    if (!isWindow(window) || !window->shown) {
+        return;
+    }
+    const ServerWait wait;
+    const Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", True);
+    while (XPending(dpy) > 0) {
+        XEvent event{};
+        XNextEvent(dpy, &event);
+        if (event.xany.window != window->xwindow) {
+            continue;
+        }
+        WindowEvent out;
+        switch (event.type) {
+        case ClientMessage:
+            if (event.xclient.format == 32 && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+                out.type = WindowEventType::Close;
+                events.push_back(out);
+            }
+            break;
+        case ConfigureNotify:
+            if (event.xconfigure.width != window->width || event.xconfigure.height != window->height) {
+                window->width = event.xconfigure.width;
+                window->height = event.xconfigure.height;
+                out.type = WindowEventType::Resize;
+                out.x = window->width;
+                out.y = window->height;
+                events.push_back(out);
+            }
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            out.x = event.xbutton.x;
+            out.y = event.xbutton.y;
+            if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+                // X reports each wheel step as a press and a release of a button.
+                if (event.type == ButtonPress) {
+                    out.type = WindowEventType::Wheel;
+                    out.wheelSteps = event.xbutton.button == Button4 ? 1 : -1;
+                    events.push_back(out);
+                }
+                break;
+            }
+            out.type = event.type == ButtonPress ? WindowEventType::PointerDown : WindowEventType::PointerUp;
+            out.button = buttonOf(event.xbutton.button);
+            if (out.button != PointerButton::Unknown) {
+                events.push_back(out);
+            }
+            break;
+        case MotionNotify:
+            out.type = WindowEventType::PointerMove;
+            out.x = event.xmotion.x;
+            out.y = event.xmotion.y;
+            events.push_back(out);
+            break;
+        case KeyPress:
+            out.type = WindowEventType::Key;
+            out.key = keyOf(event.xkey);
+            if (out.key != 0) {
+                events.push_back(out);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (displayLost()) {
+        events.push_back(WindowEvent{WindowEventType::Close});
+    }
 }
 
 bool LinuxWindowing::displayLost() {

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace norvo::os {
 
@@ -30,6 +31,8 @@ struct WindowObject {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int pixelFormat = 0;
+    // Mapped and taking input (showWindow).
+    bool shown = false;
     GLXFBConfig fbconfig = nullptr;
     DeviceContextObject dc;
 };
@@ -55,6 +58,10 @@ public:
     void restoreDisplayMode() override;
     MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    bool showWindow(WindowHandle window) override;
+    bool setWindowCaption(WindowHandle window, const char* caption) override;
+    bool getClientSize(WindowHandle window, std::int32_t& width, std::int32_t& height) override;
+    void pollEvents(WindowHandle window, std::vector<WindowEvent>& events) override;
     bool displayLost() override;
     std::uint32_t currentThreadId() override;
 

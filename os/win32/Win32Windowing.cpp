@@ -1,6 +1,10 @@
 #include "os/win32/Win32Windowing.h"
 
 #include <windows.h>
+#include <windowsx.h>
+
+#include <map>
+#include <utility>
 
 namespace norvo::os {
 
@@ -19,6 +23,144 @@ HWND hwndOf(WindowHandle window) {
 
 HINSTANCE processModule() {
     return GetModuleHandleA(nullptr);
+}
+
+// A shown window's own procedure, put in front of the class's default one:
+// it queues what the user does for pollEvents and keeps a close request
+// from destroying the window under the renderer.
+struct ShownWindow {
+    WNDPROC previous = nullptr;
+    std::vector<WindowEvent> queue;
+};
+
+std::map<HWND, ShownWindow>& shownWindows() {
+    static std::map<HWND, ShownWindow> sShown;
+    return sShown;
+}
+
+PointerButton buttonOf(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return PointerButton::Left;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return PointerButton::Middle;
+    default:
+        return PointerButton::Right;
+    }
+}
+
+std::uint32_t keyOf(WPARAM virtualKey) {
+    switch (virtualKey) {
+    case VK_ESCAPE:
+        return kKeyEscape;
+    case VK_LEFT:
+        return kKeyLeft;
+    case VK_RIGHT:
+        return kKeyRight;
+    case VK_UP:
+        return kKeyUp;
+    case VK_DOWN:
+        return kKeyDown;
+    case VK_HOME:
+        return kKeyHome;
+    case VK_PRIOR:
+        return kKeyPageUp;
+    case VK_NEXT:
+        return kKeyPageDown;
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        return '+';
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        return '-';
+    default:
+        break;
+    }
+    if ((virtualKey >= 'A' && virtualKey <= 'Z')) {
+        return static_cast<std::uint32_t>(virtualKey - 'A' + 'a');
+    }
+    if (virtualKey >= '0' && virtualKey <= '9') {
+        return static_cast<std::uint32_t>(virtualKey);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK shownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto& shown = shownWindows();
+    const auto it = shown.find(hwnd);
+    if (it == shown.end()) {
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    ShownWindow& window = it->second;
+    WindowEvent event;
+    switch (message) {
+    case WM_CLOSE:
+        event.type = WindowEventType::Close;
+        window.queue.push_back(event);
+        return 0;
+    case WM_SIZE:
+        event.type = WindowEventType::Resize;
+        event.x = LOWORD(lParam);
+        event.y = HIWORD(lParam);
+        window.queue.push_back(event);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        // Keeps a drag that leaves the window reporting to it.
+        SetCapture(hwnd);
+        event.type = WindowEventType::PointerDown;
+        event.button = buttonOf(message);
+        event.x = GET_X_LPARAM(lParam);
+        event.y = GET_Y_LPARAM(lParam);
+        window.queue.push_back(event);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONUP:
+        ReleaseCapture();
+        event.type = WindowEventType::PointerUp;
+        event.button = buttonOf(message);
+        event.x = GET_X_LPARAM(lParam);
+        event.y = GET_Y_LPARAM(lParam);
+        window.queue.push_back(event);
+        return 0;
+    case WM_MOUSEMOVE:
+        event.type = WindowEventType::PointerMove;
+        event.x = GET_X_LPARAM(lParam);
+        event.y = GET_Y_LPARAM(lParam);
+        window.queue.push_back(event);
+        return 0;
+    case WM_MOUSEWHEEL: {
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &point);
+        event.type = WindowEventType::Wheel;
+        event.x = point.x;
+        event.y = point.y;
+        event.wheelSteps = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        if (event.wheelSteps != 0) {
+            window.queue.push_back(event);
+        }
+        return 0;
+    }
+    case WM_KEYDOWN:
+        event.type = WindowEventType::Key;
+        event.key = keyOf(wParam);
+        if (event.key != 0) {
+            window.queue.push_back(event);
+        }
+        return 0;
+    case WM_NCDESTROY: {
+        const WNDPROC previous = window.previous;
+        shown.erase(it);
+        return CallWindowProcA(previous, hwnd, message, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return CallWindowProcA(window.previous, hwnd, message, wParam, lParam);
 }
 
 } // namespace
@@ -85,6 +227,59 @@ void Win32Windowing::restoreDisplayMode() {
 
 MessageBoxAnswer Win32Windowing::messageBox(const char* text, const char* caption, std::uint32_t type) {
     return static_cast<MessageBoxAnswer>(MessageBoxA(nullptr, text, caption, type));
+}
+
+bool Win32Windowing::showWindow(WindowHandle window) {
+    const HWND hwnd = hwndOf(window);
+    if (!isWindow(window)) {
+        return false;
+    }
+    auto& shown = shownWindows();
+    if (shown.count(hwnd) == 0) {
+        const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
+        shown[hwnd].previous = previous;
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&shownWindowProc));
+    }
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    SetForegroundWindow(hwnd);
+    return true;
+}
+
+bool Win32Windowing::setWindowCaption(WindowHandle window, const char* caption) {
+    return SetWindowTextA(hwndOf(window), caption != nullptr ? caption : "") != 0;
+}
+
+bool Win32Windowing::getClientSize(WindowHandle window, std::int32_t& width, std::int32_t& height) {
+    RECT client{};
+    if (GetClientRect(hwndOf(window), &client) == 0) {
+        return false;
+    }
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    return true;
+}
+
+void Win32Windowing::pollEvents(WindowHandle window, std::vector<WindowEvent>& events) {
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) {
+            events.push_back(WindowEvent{WindowEventType::Close});
+            continue;
+        }
+        DispatchMessageA(&message);
+    }
+    auto& shown = shownWindows();
+    const auto it = shown.find(hwndOf(window));
+    if (it == shown.end()) {
+        // Destroyed from outside (or never shown): nothing more will come.
+        if (!isWindow(window)) {
+            events.push_back(WindowEvent{WindowEventType::Close});
+        }
+        return;
+    }
+    events.insert(events.end(), it->second.queue.begin(), it->second.queue.end());
+    it->second.queue.clear();
 }
 
 void Win32Windowing::showCursor(bool show) {

@@ -19,6 +19,10 @@ public:
     void restoreDisplayMode() override;
     MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    bool showWindow(WindowHandle window) override;
+    bool setWindowCaption(WindowHandle window, const char* caption) override;
+    bool getClientSize(WindowHandle window, std::int32_t& width, std::int32_t& height) override;
+    void pollEvents(WindowHandle window, std::vector<WindowEvent>& events) override;
     // A Windows desktop has no connection that could break.
     bool displayLost() override { return false; }
     std::uint32_t currentThreadId() override;

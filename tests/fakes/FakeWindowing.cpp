@@ -108,4 +108,47 @@ void FakeWindowing::showCursor(bool show) {
     mCursorCalls.push_back(show);
 }
 
+bool FakeWindowing::showWindow(os::WindowHandle window) {
+    auto* record = const_cast<WindowRecord*>(find(window));
+    if (record == nullptr || !record->alive) {
+        return false;
+    }
+    record->shown = true;
+    return true;
+}
+
+bool FakeWindowing::setWindowCaption(os::WindowHandle window, const char* caption) {
+    auto* record = const_cast<WindowRecord*>(find(window));
+    if (record == nullptr || !record->alive) {
+        return false;
+    }
+    record->caption = caption != nullptr ? caption : "";
+    mCaptions.push_back(record->caption);
+    return true;
+}
+
+bool FakeWindowing::getClientSize(os::WindowHandle window, std::int32_t& width, std::int32_t& height) {
+    const WindowRecord* record = find(window);
+    if (record == nullptr || !record->alive) {
+        return false;
+    }
+    width = record->width;
+    height = record->height;
+    return true;
+}
+
+void FakeWindowing::pollEvents(os::WindowHandle window, std::vector<os::WindowEvent>& events) {
+    ++mPolls;
+    auto* record = const_cast<WindowRecord*>(find(window));
+    for (std::size_t i = 0; i < mEventsPerPoll && !mEvents.empty(); ++i) {
+        const os::WindowEvent event = mEvents.front();
+        mEvents.pop_front();
+        if (event.type == os::WindowEventType::Resize && record != nullptr) {
+            record->width = event.x;
+            record->height = event.y;
+        }
+        events.push_back(event);
+    }
+}
+
 } // namespace norvo::fakes

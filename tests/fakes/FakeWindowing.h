@@ -27,6 +27,7 @@ public:
         std::uint32_t exStyle;
         std::int32_t x, y, width, height;
         bool alive;
+        bool shown = false;
     };
     struct MessageBoxRecord {
         std::string text;
@@ -46,6 +47,11 @@ public:
     void restoreDisplayMode() override;
     os::MessageBoxAnswer messageBox(const char* text, const char* caption, std::uint32_t type) override;
     void showCursor(bool show) override;
+    bool showWindow(os::WindowHandle window) override;
+    bool setWindowCaption(os::WindowHandle window, const char* caption) override;
+    bool getClientSize(os::WindowHandle window, std::int32_t& width, std::int32_t& height) override;
+    // Hands out the scripted events (mEvents) in order, mEventsPerPoll at a time.
+    void pollEvents(os::WindowHandle window, std::vector<os::WindowEvent>& events) override;
     bool displayLost() override { return mDisplayLost; }
     std::uint32_t currentThreadId() override { return mThreadId; }
 
@@ -67,6 +73,8 @@ public:
     os::WindowRect mFrame{-8, -31, 8, 8};
     std::uint32_t mThreadId = 4242;
     bool mDisplayLost = false;
+    std::deque<os::WindowEvent> mEvents;  // what pollEvents hands out, in order
+    std::size_t mEventsPerPoll = 1000000; // at most this many per call
 
     // What was asked.
     std::vector<ClassRecord> mRegistrations;   // successful ones
@@ -76,6 +84,8 @@ public:
     int mDisplayModeRestores = 0;
     std::vector<MessageBoxRecord> mMessageBoxes;
     std::vector<bool> mCursorCalls;
+    std::vector<std::string> mCaptions; // every caption set after creation
+    int mPolls = 0;
 
 private:
     std::map<std::string, std::uint32_t> mRegistered;
