@@ -101,7 +101,14 @@ public:
     // The camera the scene is viewed from (not owned): the scene's default
     // camera from construction on. This base only remembers it.
     virtual void setCamera(scene::Camera* camera) { mCamera = camera; }
+    // The current camera; a camera that dies while current is forgotten
+    // (see forgetCamera), so this never points at a freed camera.
     scene::Camera* getCamera() const { return mCamera; }
+    // Called by every camera as it dies: each live renderer viewing through
+    // it goes back to its fallback camera (the default camera for the
+    // OpenGL renderer), or to none when the fallback is the one dying. The
+    // matrices already loaded are the renderer's own copies and stay.
+    static void forgetCamera(const scene::Camera* camera);
     // The material last applied and the shader of the material being drawn
     // (neither owned): the materials switch the shader; initialisation makes
     // the default shader current and teardown clears both.
@@ -161,6 +168,8 @@ protected:
     std::uint32_t mTextureMemory = 0;
     FrameStatistics mFrameStatistics;
     scene::Camera* mCamera = nullptr;
+    // What mCamera becomes when its camera dies.
+    scene::Camera* mFallbackCamera = nullptr;
     Material* mCurrentMaterial = nullptr;
     Shader* mCurrentShader = nullptr;
 
