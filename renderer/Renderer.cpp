@@ -86,6 +86,10 @@ void Renderer::createGeometryData(scene::Mesh& /*mesh*/) {
     throw RenderException("Renderer %s cannot create frame buffers", getType().getName());
 }
 
+PixelImage Renderer::readPixels() {
+    throw RenderException("Renderer %s cannot read pixels", getType().getName());
+}
+
 void Renderer::drawMesh(scene::Mesh& /*mesh*/) {
     throw RenderException("Renderer %s cannot draw", getType().getName());
 }

@@ -7,6 +7,7 @@
 #include "core/SmartPtr.h"
 #include "core/TimeCounter.h"
 #include "object/Object.h"
+#include "renderer/PixelImage.h"
 #include "renderer/RenderCaps.h"
 #include "renderer/RenderThreadInfo.h"
 #include "renderer/RendererSettings.h"
@@ -94,6 +95,11 @@ public:
     virtual void setClearDepth(float depth) = 0;
     virtual void setClearStencil(std::int32_t stencil) = 0;
     virtual void clear(std::uint32_t bits) = 0;
+    // What the current viewport of the current target shows: the bound
+    // off-screen frame buffer's colour, or the window's back buffer (read
+    // before present; after it the back buffer's content is undefined).
+    // This base has no device and throws RenderException.
+    virtual PixelImage readPixels();
     // Null selects the main context.
     virtual void setRenderContext(RenderContext* context) = 0;
     virtual RenderContext* getRenderContext() const = 0;
