@@ -138,7 +138,10 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "norvo-view: cannot read scene '" << shown(options.mScene) << "': " << exception.what() << "\n";
         return kStatusUnreadableScene;
     }
-    scene->update(0.0f);
+    if (scene->getMeshes().empty()) {
+        err << "norvo-view: the scene '" << shown(options.mScene) << "' has no meshes to draw; no image written\n";
+        return kStatusNothingDrawn;
+    }
 
     scene::Camera* camera = nullptr;
     if (!options.mCamera.empty()) {
@@ -166,13 +169,17 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (const std::string& line : snapshot.mProblems) {
         err << "norvo-view: " << shown(line) << "\n";
     }
+    if (snapshot.mMeshesDrawn == 0) {
+        err << "norvo-view: none of the scene's " << scene->getMeshes().size() << " "
+            << plural(scene->getMeshes().size(), "mesh", "meshes")
+            << " could be drawn (no material, no index data or a failed draw); no image written\n";
+        return kStatusNothingDrawn;
+    }
 
     const auto width = static_cast<std::int32_t>(snapshot.mWidth);
     const auto height = static_cast<std::int32_t>(snapshot.mHeight);
-    // Read back bottom row first: written from the last row up.
-    const std::size_t rowBytes = static_cast<std::size_t>(snapshot.mWidth) * 4;
-    const os::ImageRows rows{snapshot.mPixels.data() + (snapshot.mHeight - 1) * rowBytes, width, height,
-                             -static_cast<std::int64_t>(rowBytes), 4};
+    const auto rowBytes = static_cast<std::int64_t>(snapshot.mWidth) * 4;
+    const os::ImageRows rows{snapshot.mPixels.data(), width, height, rowBytes, 4};
     std::string writeError;
     if (!os::Images::instance().writePng(options.mOutput.string(), rows, writeError)) {
         err << "norvo-view: " << shown(writeError) << "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // norvo-view's command line:
 //   norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--textures DIR]... [--verbose]
+// where "--" ends the options (a scene named "-x.norvo" goes after it).
 
 #include <cstdint>
 #include <filesystem>

@@ -55,6 +55,8 @@ struct SceneContents {
     bool lit = true;
     // Names of the textures of stages 0 and up.
     std::vector<std::string> textures;
+    // The square without a material: read, but never drawn.
+    bool material = true;
 };
 
 // A node holding a camera at (0, 0, -10) looking along +z, a light shining
@@ -84,7 +86,9 @@ void writeScene(const fs::path& path, const SceneContents& contents) {
     square->setMeshData(data.get());
     square->setRangeValues({0, 12, 12, 0, 0});
     SmartPtr<norvo::renderer::Material> material(new norvo::renderer::StandardMaterial);
-    square->setMaterial(material.get());
+    if (contents.material) {
+        square->setMaterial(material.get());
+    }
     auto* colours = new norvo::scene::properties::MaterialProperty("view.square.material");
     colours->mLighting = contents.lit;
     const float diffuse[4] = {0.8f, 0.4f, 0.2f, 1.0f};
@@ -255,6 +259,62 @@ TEST_F(ViewerRunTest, FilesItCannotReadAndUnknownCamerasFailWithAMessage) {
     EXPECT_EQ(run({scene.string(), "--out", (folder / "no" / "such" / "dir.png").string()}),
               norvo::viewer::kStatusNoImage);
     EXPECT_EQ(err.str().rfind("norvo-view: Unable to write PNG file '", 0), 0u) << err.str();
+}
+
+TEST_F(ViewerRunTest, ThePictureKeepsTheScenesProportionsAtAnyImageSize) {
+    const fs::path scene = folder / "square.norvo";
+    writeScene(scene, {});
+    const fs::path image = folder / "wide.png";
+    // The camera is made for 4:3; at 480x120 (4:1) the 10 x 10 square stays
+    // square: half the height (60 pixels) and 60 of the 480 pixels wide.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "480x120"}), norvo::viewer::kStatusOk)
+        << err.str();
+    const norvo::os::Image png = readImage(image);
+    ASSERT_EQ(png.mWidth, 480);
+    ASSERT_EQ(png.mHeight, 120);
+    const Rgba lit{204, 102, 51, 255};
+    const Rgba black{0, 0, 0, 255};
+    for (const auto& [x, y] : {std::pair{240, 60}, std::pair{212, 60}, std::pair{267, 60}, std::pair{240, 32},
+                               std::pair{240, 87}}) {
+        const Rgba actual = pixel(png, x, y);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(actual[i], lit[i], 1) << x << "," << y;
+        }
+    }
+    // Squashed to the 4:3 picture it would reach x 150 to 330.
+    for (const auto& [x, y] : {std::pair{207, 60}, std::pair{273, 60}, std::pair{160, 60}, std::pair{320, 60},
+                               std::pair{240, 27}, std::pair{240, 93}}) {
+        EXPECT_EQ(pixel(png, x, y), black) << x << "," << y;
+    }
+    // The same scene at 4:3 still fills 3/8 of the width, as before.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48"}), norvo::viewer::kStatusOk);
+    const norvo::os::Image narrow = readImage(image);
+    EXPECT_NEAR(pixel(narrow, 21, 24)[0], 204, 1);
+    EXPECT_EQ(pixel(narrow, 19, 24), black);
+}
+
+TEST_F(ViewerRunTest, AScenesWithNothingToDrawSaysSoAndWritesNoImage) {
+    const fs::path image = folder / "nothing.png";
+    const fs::path empty = folder / "empty.norvo";
+    {
+        SmartPtr<norvo::scene::Node> root(new norvo::scene::Node("empty.scene"));
+        SmartPtr<norvo::scene::Camera> camera(new norvo::scene::Camera("empty.camera"));
+        ASSERT_TRUE(root->attachChild(camera.get()));
+        SmartPtr<norvo::core::Serializer> serializer(new norvo::core::Serializer);
+        norvo::stream::FileStream file(empty, norvo::stream::FileStream::Mode::WRITE);
+        norvo::core::writeObject(*serializer, root.get(), file, true);
+    }
+    EXPECT_EQ(run({empty.string(), "--out", image.string()}), norvo::viewer::kStatusNothingDrawn);
+    EXPECT_EQ(err.str(), "norvo-view: the scene '" + empty.string() + "' has no meshes to draw; no image written\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(fs::exists(image));
+
+    const fs::path bare = folder / "bare.norvo";
+    writeScene(bare, {true, {}, false});
+    EXPECT_EQ(run({bare.string(), "--out", image.string()}), norvo::viewer::kStatusNothingDrawn);
+    EXPECT_EQ(err.str(), "norvo-view: none of the scene's 1 mesh could be drawn (no material, no index data or a "
+                         "failed draw); no image written\n");
+    EXPECT_FALSE(fs::exists(image));
 }
 
 } // namespace
