@@ -12,6 +12,7 @@
 #include "scene/Camera.h"
 #include "scene/FX.h"
 #include "scene/Node.h"
+#include "scene/Transform.h"
 #include "scene/properties/MaterialProperty.h"
 #include "scene/properties/TextureProperty.h"
 #include "shading/StandardMaterial.h"
@@ -57,6 +58,10 @@ struct SceneContents {
     std::vector<std::string> textures;
     // The square without a material: read, but never drawn.
     bool material = true;
+    // A second camera after the first, looking away from the square.
+    bool secondCamera = false;
+    // A second square without a material, after the first.
+    bool undrawnSquare = false;
 };
 
 // A node holding a camera at (0, 0, -10) looking along +z, a light shining
@@ -109,6 +114,18 @@ void writeScene(const fs::path& path, const SceneContents& contents) {
                                        static_cast<norvo::scene::Frame*>(light.get()),
                                        static_cast<norvo::scene::Frame*>(square.get())}) {
         ASSERT_TRUE(root->attachChild(frame));
+    }
+    if (contents.secondCamera) {
+        SmartPtr<norvo::scene::Camera> away(new norvo::scene::Camera("away.camera"));
+        away->setPerspective(90.0f, 4.0f / 3.0f, 1.0f, 100.0f);
+        away->setLocalTransform(norvo::scene::makeLookAt({0, 0, -10}, {0, 0, -20}));
+        ASSERT_TRUE(root->attachChild(away.get()));
+    }
+    if (contents.undrawnSquare) {
+        SmartPtr<Mesh> bare(new Mesh("view.bare"));
+        bare->setMeshData(data.get());
+        bare->setRangeValues({0, 12, 12, 0, 0});
+        ASSERT_TRUE(root->attachChild(bare.get()));
     }
     ASSERT_TRUE(light->addTarget(*square));
 
@@ -315,6 +332,51 @@ TEST_F(ViewerRunTest, AScenesWithNothingToDrawSaysSoAndWritesNoImage) {
     EXPECT_EQ(err.str(), "norvo-view: none of the scene's 1 mesh could be drawn (no material, no index data or a "
                          "failed draw); no image written\n");
     EXPECT_FALSE(fs::exists(image));
+}
+
+TEST_F(ViewerRunTest, TheFirstCameraOfTheFileIsTheDefaultAndMeshesWithoutADrawAreNotCounted) {
+    const fs::path scene = folder / "two.norvo";
+    SceneContents contents;
+    contents.secondCamera = true;
+    contents.undrawnSquare = true;
+    writeScene(scene, contents);
+    const fs::path image = folder / "two.png";
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48"}), norvo::viewer::kStatusOk)
+        << err.str();
+    // Two meshes, one without a material: drawn is the one that drew.
+    EXPECT_EQ(out.str(), "Drew 1 of 2 meshes (4 triangles) from camera 'view.camera' into " + image.string() +
+                             " (64x48)\nTextures: 0 resolved, 0 unresolved\n");
+    EXPECT_NEAR(pixel(readImage(image), 32, 24)[0], 204, 1);
+    // The last camera looks away from the square.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48", "--camera", "away.camera"}),
+              norvo::viewer::kStatusOk);
+    EXPECT_EQ(pixel(readImage(image), 32, 24), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(ViewerRunTest, WithoutTexturesFoldersTheScenesOwnFolderIsSearched) {
+    std::vector<std::uint8_t> texels(4 * 4 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(
+        norvo::os::Images::instance().writePng((folder / "beside.png").string(), {texels.data(), 4, 4, 16, 4}, error))
+        << error;
+    const fs::path scene = folder / "beside.norvo";
+    writeScene(scene, {false, {"beside.png"}});
+    ASSERT_EQ(run({scene.string(), "--out", (folder / "beside-view.png").string(), "--size", "16x12"}),
+              norvo::viewer::kStatusOk)
+        << err.str();
+    EXPECT_NE(out.str().find("\nTextures: 1 resolved, 0 unresolved\n"), std::string::npos) << out.str();
+    // A folder given replaces the scene's own. (Another name: the pool of
+    // this process keeps the texture resolved above.)
+    ASSERT_TRUE(norvo::os::Images::instance().writePng((folder / "elsewhere.png").string(),
+                                                        {texels.data(), 4, 4, 16, 4}, error))
+        << error;
+    const fs::path other = folder / "elsewhere.norvo";
+    writeScene(other, {false, {"elsewhere.png"}});
+    ASSERT_EQ(run({other.string(), "--out", (folder / "beside-view.png").string(), "--size", "16x12", "--textures",
+                   (folder / "textures").string()}),
+              norvo::viewer::kStatusOk);
+    EXPECT_NE(out.str().find("\nTextures: 0 resolved, 1 unresolved ('elsewhere.png')\n"), std::string::npos)
+        << out.str();
 }
 
 } // namespace
