@@ -11,6 +11,7 @@
 #include "model/RenderFrame.h"
 #include "model/Skin.h"
 #include "model/SkinData.h"
+#include "renderer/GeometryData.h"
 #include "renderer/RenderException.h"
 #include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLRenderer.h"
@@ -111,6 +112,7 @@ TEST_F(RenderFrameTest, UpdatesTheFramesThenLoadsTheCameraClearsDrawsReadsBackAn
     request.mMeshes = {noMaterial.get(), drawn.get()};
     request.mClearColor = {0.25f, 0.5f, 0.75f, 1.0f};
     request.mReadPixels = true;
+    ASSERT_EQ(drawn->getGeometryData(), nullptr);
     const std::int32_t timeBefore = renderer->getFrameTimer().getCurrent();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -127,6 +129,9 @@ TEST_F(RenderFrameTest, UpdatesTheFramesThenLoadsTheCameraClearsDrawsReadsBackAn
     EXPECT_EQ(camera->getWorldTransform().mMatrix[3][2], 11.0f);
     EXPECT_EQ(result.mDrawn, (std::vector<Mesh*>{drawn.get()}));
     EXPECT_TRUE(result.mFailures.empty());
+    // The geometry the draw made, as the renderer's interface, no cast.
+    ASSERT_NE(drawn->getGeometryData(), nullptr);
+    EXPECT_EQ(static_cast<norvo::core::Object*>(drawn->getGeometryData()), drawn->getRenderData());
     EXPECT_EQ(renderer->getFrameStatistics().mDrawCalls, 1u);
     EXPECT_EQ(renderer->getCamera(), camera.get());
     // The timer was ticked before beginFrame read it into the frame time.
