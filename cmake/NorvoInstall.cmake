@@ -87,6 +87,20 @@ if(NORVO_INSTALL_ENGINE)
     if(headers)
       install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvo/${rel} COMPONENT engine)
     endif()
+    # A sub-folder without a CMakeLists.txt of its own belongs to this
+    # library (scene/properties); one with it is its own library. The os
+    # backends stay internal.
+    file(GLOB subfolders LIST_DIRECTORIES true ${source_dir}/*)
+    foreach(subfolder IN LISTS subfolders)
+      if(IS_DIRECTORY ${subfolder} AND NOT EXISTS ${subfolder}/CMakeLists.txt AND NOT rel STREQUAL "os")
+        file(GLOB subheaders CONFIGURE_DEPENDS ${subfolder}/*.h)
+        get_filename_component(subname ${subfolder} NAME)
+        if(subheaders)
+          install(FILES ${subheaders} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvo/${rel}/${subname}
+                  COMPONENT engine)
+        endif()
+      endif()
+    endforeach()
   endforeach()
   target_include_directories(norvo INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>

@@ -1,7 +1,10 @@
 #include "geometry/VertexBuffer.h"
 
+#include "core/Exception.h"
+
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace norvo::renderer {
@@ -74,6 +77,20 @@ void VertexBuffer::setAttribute(geometry::AttributeMapping mapping, BufferAttrib
         attribute->addOwner();
     }
     dropOwner(std::exchange(slot, attribute));
+    takeNewVersion();
+}
+
+BufferAttribute& VertexBuffer::setAttributeCopy(const geometry::VertexAttribute& source) {
+    if (!geometry::isValidMapping(source.getMapping())) {
+        throw ::core::IllegalArgumentException("Vertex attribute mapping %d is not one of 0 to 15",
+                                               static_cast<int>(source.getMapping()));
+    }
+    auto attribute = std::make_unique<BufferAttribute>(source.getMapping());
+    attribute->copyLayout(source);
+    attribute->copyHostData(source.getHostData(), source.getHostDataSize());
+    BufferAttribute& held = *attribute;
+    setAttribute(source.getMapping(), attribute.release());
+    return held;
 }
 
 void VertexBuffer::takeNewVersion() {

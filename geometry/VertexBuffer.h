@@ -39,10 +39,17 @@ public:
     // into their device buffers.
     virtual void uploadAttribute(geometry::AttributeMapping mapping, const BufferAttribute& source);
 
-protected:
     // Holds attribute at mapping (adding an owner) in place of the previous
-    // one (removing an owner; deleted at 0). Null empties the slot.
+    // one (removing an owner; deleted at 0). Null empties the slot. A slot
+    // that changes takes a new version, so drawing sets its arrays up anew.
+    // A mapping outside 0..15 is ignored.
     void setAttribute(geometry::AttributeMapping mapping, BufferAttribute* attribute);
+    // A new attribute at the source's mapping with the source's layout and a
+    // private copy of its bytes, held in place of the previous one. Throws
+    // IllegalArgumentException for a mapping outside 0..15.
+    BufferAttribute& setAttributeCopy(const geometry::VertexAttribute& source);
+
+protected:
     void takeNewVersion();
 
 private:

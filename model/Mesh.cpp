@@ -9,6 +9,7 @@
 #include "object/ObjectFactory.h"
 #include "object/Serializer.h"
 #include "object/Stream.h"
+#include "renderer/GeometryData.h"
 #include "shading/Material.h"
 #include "shading/MaterialInfo.h"
 #include "shading/MaterialManager.h"
@@ -262,6 +263,10 @@ void Mesh::Deserializer_3::read(Mesh& object, stream::Stream& stream, core::Seri
 void Mesh::Deserializer_4::read(Mesh& object, stream::Stream& stream, core::Serializer& serializer) const {
     Deserializer_3::read(object, stream, serializer);
     object.checkDeserialize(stream.readByte(object.mVersion4Flag));
+}
+
+renderer::GeometryData* Mesh::getGeometryData() const {
+    return dynamic_cast<renderer::GeometryData*>(mRenderData.get());
 }
 
 } // namespace norvo::scene

@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace norvo::renderer {
+class GeometryData;
+}
+
 namespace norvo::geometry {
 class MeshData;
 class Skin;
@@ -90,6 +94,9 @@ public:
     // The renderer's geometry for this mesh, made on its first draw.
     core::Object* getRenderData() const { return mRenderData.get(); }
     void setRenderData(core::Object* data) { mRenderData = data; }
+    // The render data as the renderer's geometry (rebuild it after changing
+    // the mesh data in place); null before the first draw.
+    renderer::GeometryData* getGeometryData() const;
 
     core::Object* clone(core::CloningOptions& options) const override;
     // The mesh data, range, primitive type and skin are shared with the copy;

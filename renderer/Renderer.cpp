@@ -4,7 +4,10 @@
 #include "renderer/FrameBuffer.h"
 #include "renderer/RenderException.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace norvo::renderer {
 
@@ -15,6 +18,17 @@ std::uint64_t nextRendererSerial() {
     static std::atomic<std::uint64_t> sLast{0};
     return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+// Every renderer alive, for cameras to leave when they die. Never destroyed:
+// the default camera dies at exit, after other statics may be gone.
+struct LiveRenderers {
+    std::mutex mMutex;
+    std::vector<Renderer*> mRenderers;
+};
+
+LiveRenderers& liveRenderers() {
+    static LiveRenderers* sLive = new LiveRenderers();
+    return *sLive;
+}
 } // namespace
 
 Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings)
@@ -23,11 +37,36 @@ Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& s
       mFrameTimer(new norvo::core::TimeCounter()),
       mViewport(settings.mViewport),
       mTargetViewport(settings.mViewport),
-      mSerial(nextRendererSerial()) {}
+      mSerial(nextRendererSerial()) {
+    LiveRenderers& live = liveRenderers();
+    const std::lock_guard<std::mutex> lock(live.mMutex);
+    live.mRenderers.push_back(this);
+}
 
 Renderer::~Renderer() {
+    LiveRenderers& live = liveRenderers();
+    {
+        const std::lock_guard<std::mutex> lock(live.mMutex);
+        std::erase(live.mRenderers, this);
+    }
     // The lighting manager, once it exists, is deleted here; the frame timer
     // and the caps strings go with their members.
+}
+
+void Renderer::forgetCamera(const scene::Camera* camera) {
+    if (camera == nullptr) {
+        return;
+    }
+    LiveRenderers& live = liveRenderers();
+    const std::lock_guard<std::mutex> lock(live.mMutex);
+    for (Renderer* renderer : live.mRenderers) {
+        if (renderer->mFallbackCamera == camera) {
+            renderer->mFallbackCamera = nullptr;
+        }
+        if (renderer->mCamera == camera) {
+            renderer->mCamera = renderer->mFallbackCamera;
+        }
+    }
 }
 
 void Renderer::createTextureData(texture::Texture& /*texture*/) {
@@ -45,6 +84,10 @@ void Renderer::createGeometryData(scene::Mesh& /*mesh*/) {
 
 ::core::SmartPtr<FrameBuffer> Renderer::createFrameBuffer(std::uint32_t /*width*/, std::uint32_t /*height*/) {
     throw RenderException("Renderer %s cannot create frame buffers", getType().getName());
+}
+
+PixelImage Renderer::readPixels() {
+    throw RenderException("Renderer %s cannot read pixels", getType().getName());
 }
 
 void Renderer::drawMesh(scene::Mesh& /*mesh*/) {

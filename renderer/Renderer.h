@@ -7,6 +7,7 @@
 #include "core/SmartPtr.h"
 #include "core/TimeCounter.h"
 #include "object/Object.h"
+#include "renderer/PixelImage.h"
 #include "renderer/RenderCaps.h"
 #include "renderer/RenderThreadInfo.h"
 #include "renderer/RendererSettings.h"
@@ -94,6 +95,11 @@ public:
     virtual void setClearDepth(float depth) = 0;
     virtual void setClearStencil(std::int32_t stencil) = 0;
     virtual void clear(std::uint32_t bits) = 0;
+    // What the current viewport of the current target shows: the bound
+    // off-screen frame buffer's colour, or the window's back buffer (read
+    // before present; after it the back buffer's content is undefined).
+    // This base has no device and throws RenderException.
+    virtual PixelImage readPixels();
     // Null selects the main context.
     virtual void setRenderContext(RenderContext* context) = 0;
     virtual RenderContext* getRenderContext() const = 0;
@@ -101,7 +107,14 @@ public:
     // The camera the scene is viewed from (not owned): the scene's default
     // camera from construction on. This base only remembers it.
     virtual void setCamera(scene::Camera* camera) { mCamera = camera; }
+    // The current camera; a camera that dies while current is forgotten
+    // (see forgetCamera), so this never points at a freed camera.
     scene::Camera* getCamera() const { return mCamera; }
+    // Called by every camera as it dies: each live renderer viewing through
+    // it goes back to its fallback camera (the default camera for the
+    // OpenGL renderer), or to none when the fallback is the one dying. The
+    // matrices already loaded are the renderer's own copies and stay.
+    static void forgetCamera(const scene::Camera* camera);
     // The material last applied and the shader of the material being drawn
     // (neither owned): the materials switch the shader; initialisation makes
     // the default shader current and teardown clears both.
@@ -161,6 +174,8 @@ protected:
     std::uint32_t mTextureMemory = 0;
     FrameStatistics mFrameStatistics;
     scene::Camera* mCamera = nullptr;
+    // What mCamera becomes when its camera dies.
+    scene::Camera* mFallbackCamera = nullptr;
     Material* mCurrentMaterial = nullptr;
     Shader* mCurrentShader = nullptr;
 

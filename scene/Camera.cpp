@@ -4,6 +4,7 @@
 #include "object/ObjectFactory.h"
 #include "object/Serializer.h"
 #include "object/Stream.h"
+#include "renderer/Renderer.h"
 
 #include <cmath>
 
@@ -65,6 +66,10 @@ Transform makePerspective(float fieldOfView, float aspect, float nearPlane, floa
 Camera::Camera(std::string name)
     : Frame(std::move(name), KIND_CAMERA), mAspect(4.0f / 3.0f),
       mProjection(makePerspective(mFieldOfView, mAspect, mNear, mFar)), mSecondTransform(makeSecondTransform()) {}
+
+Camera::~Camera() {
+    renderer::Renderer::forgetCamera(this);
+}
 
 Camera& Camera::getDefault() {
     // Counted like every frame; this reference keeps it until exit.

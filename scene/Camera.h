@@ -28,6 +28,8 @@ public:
 
     // Field of view 67.5 degrees, aspect 4/3, near 10, far 4000.
     explicit Camera(std::string name = kDefaultName);
+    // Leaves every renderer that views through it.
+    ~Camera() override;
 
     // The process's default camera, built at start-up and kept until exit.
     static Camera& getDefault();

@@ -1,5 +1,7 @@
 #include "scene/Transform.h"
 
+#include "core/Exception.h"
+
 #include <cmath>
 
 namespace norvo::scene {
@@ -27,6 +29,80 @@ Transform makeScaling(float x, float y, float z) {
     transform.mScale[1] = y;
     transform.mScale[2] = z;
     return transform;
+}
+
+namespace {
+
+Vector3 cross(const Vector3& a, const Vector3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The unit vector along v, or false when v has no direction.
+bool normalize(const Vector3& v, Vector3& unit) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        return false;
+    }
+    unit = {v[0] / length, v[1] / length, v[2] / length};
+    return true;
+}
+
+} // namespace
+
+Transform makeRotation(const Vector3& axis, float radians) {
+    return makeRotation(axis, std::cos(radians), std::sin(radians));
+}
+
+Transform makeRotation(const Vector3& axis, float cosine, float sine) {
+    Vector3 u{};
+    if (!normalize(axis, u)) {
+        throw ::core::IllegalArgumentException("Cannot turn about the axis (%g, %g, %g)", static_cast<double>(axis[0]),
+                                               static_cast<double>(axis[1]), static_cast<double>(axis[2]));
+    }
+    // Rodrigues' rotation, transposed for row vectors: row i is where the
+    // unit vector along axis i goes.
+    const float t = 1.0f - cosine;
+    Transform transform;
+    auto& m = transform.mMatrix;
+    m[0][0] = cosine + t * u[0] * u[0];
+    m[0][1] = t * u[0] * u[1] + sine * u[2];
+    m[0][2] = t * u[0] * u[2] - sine * u[1];
+    m[1][0] = t * u[1] * u[0] - sine * u[2];
+    m[1][1] = cosine + t * u[1] * u[1];
+    m[1][2] = t * u[1] * u[2] + sine * u[0];
+    m[2][0] = t * u[2] * u[0] + sine * u[1];
+    m[2][1] = t * u[2] * u[1] - sine * u[0];
+    m[2][2] = cosine + t * u[2] * u[2];
+    return transform;
+}
+
+Transform makeLookAt(const Vector3& eye, const Vector3& target, const Vector3& up) {
+    Vector3 z{};
+    Vector3 x{};
+    if (!normalize({target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]}, z) || !normalize(cross(up, z), x)) {
+        throw ::core::IllegalArgumentException(
+            "Cannot look from (%g, %g, %g) at (%g, %g, %g) with up (%g, %g, %g)", static_cast<double>(eye[0]),
+            static_cast<double>(eye[1]), static_cast<double>(eye[2]), static_cast<double>(target[0]),
+            static_cast<double>(target[1]), static_cast<double>(target[2]), static_cast<double>(up[0]),
+            static_cast<double>(up[1]), static_cast<double>(up[2]));
+    }
+    const Vector3 y = cross(z, x);
+    Transform transform;
+    for (std::size_t c = 0; c < 3; ++c) {
+        transform.mMatrix[0][c] = x[c];
+        transform.mMatrix[1][c] = y[c];
+        transform.mMatrix[2][c] = z[c];
+        transform.mMatrix[3][c] = eye[c];
+    }
+    return transform;
+}
+
+Transform compose(std::initializer_list<Transform> transforms) {
+    Transform result;
+    for (const Transform& next : transforms) {
+        result = composeFull(result, next);
+    }
+    return result;
 }
 
 Transform composeFull(const Transform& local, const Transform& parent) {

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "model/BoneFrames.h"
 #include "model/Mesh.h"
+#include "model/RenderFrame.h"
 #include "model/Skin.h"
 #include "object/FileStream.h"
 #include "object/Serializer.h"
@@ -77,29 +78,27 @@ void SceneFile::visit(scene::Frame* start) {
     }
 }
 
-void SceneFile::update(float time) {
+std::vector<scene::Frame*> SceneFile::getRoots() const {
     std::vector<scene::Frame*> roots;
     for (const auto& frame : mFrames) {
         if (frame->getParent() == nullptr) {
             roots.push_back(frame.get());
         }
     }
-    // Transforms first (lights and bones included), then what children
-    // inherit: the properties, then the lights.
-    for (scene::Frame* root : roots) {
-        root->update(time, true);
-    }
-    for (scene::Frame* root : roots) {
-        root->updateProperties();
-    }
-    for (scene::Frame* root : roots) {
-        root->updateEffects();
-    }
+    return roots;
+}
+
+std::vector<scene::Mesh*> SceneFile::getMeshList() const {
+    std::vector<scene::Mesh*> meshes;
     for (const auto& mesh : mMeshes) {
-        if (geometry::Skin* skin = mesh->getSkin()) {
-            skin->setPaletteDirty(true);
-        }
+        meshes.push_back(mesh.get());
     }
+    return meshes;
+}
+
+void SceneFile::update(float time) {
+    scene::updateFrames(getRoots(), time, true);
+    scene::markSkinPalettesDirty(getMeshList());
 }
 
 scene::Camera* SceneFile::findCamera(const std::string& name) const {

@@ -37,9 +37,15 @@ public:
     const std::vector<::core::SmartPtr<scene::Mesh>>& getMeshes() const { return mMeshes; }
     const std::vector<::core::SmartPtr<scene::Camera>>& getCameras() const { return mCameras; }
 
+    // The frames without a parent, in the order met: what a frame's update
+    // starts from.
+    std::vector<scene::Frame*> getRoots() const;
+    // The meshes as plain pointers, for a frame's draw list.
+    std::vector<scene::Mesh*> getMeshList() const;
+
     // World transforms, effective properties and inherited lights of every
     // frame, from the roots down; skins recompute their palettes at the
-    // next draw.
+    // next draw. (renderFrame does the same before it draws.)
     void update(float time);
 
     // The camera of that name, or null.

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "model/Mesh.h"
+#include "model/RenderFrame.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/RenderBuffer.h"
 #include "renderer/RenderException.h"
@@ -11,6 +12,8 @@
 #include "scene/Camera.h"
 #include "texture/PixelFormat.h"
 #include "viewer/SceneFile.h"
+
+#include <cmath>
 
 namespace norvo::viewer {
 
@@ -38,6 +41,37 @@ std::uint64_t trianglesOf(std::uint32_t primitive, std::int64_t count) {
     }
 }
 
+ProjectionFit::ProjectionFit(scene::Camera& camera, std::uint32_t width, std::uint32_t height)
+    : mCamera(camera), mSaved(camera.getProjection()) {
+    const auto& p = mSaved.mMatrix;
+    if (width == 0 || height == 0 || p[0][0] == 0.0f || p[1][1] == 0.0f) {
+        return;
+    }
+    // The projection's own aspect: x is scaled by f / aspect, y by f.
+    const float made = std::fabs(p[1][1] / p[0][0]);
+    const float wanted = static_cast<float>(width) / static_cast<float>(height);
+    const float factor = made / wanted;
+    // Within rounding of the image's shape: drawn as it stands.
+    if (!std::isfinite(factor) || std::fabs(factor - 1.0f) < 1e-5f) {
+        return;
+    }
+    // Scaling the x column changes the picture's width only, for centred
+    // and off-centre frustums alike, and keeps a projection of the file's
+    // own making.
+    renderer::Transform fitted = mSaved;
+    for (auto& row : fitted.mMatrix) {
+        row[0] *= factor;
+    }
+    camera.setProjection(fitted);
+    mChanged = true;
+}
+
+ProjectionFit::~ProjectionFit() {
+    if (mChanged) {
+        mCamera.setProjection(mSaved);
+    }
+}
+
 Snapshot takeSnapshot(renderer::gl::GLRenderer& renderer, SceneFile& scene, scene::Camera& camera,
                       std::uint32_t width, std::uint32_t height) {
     if (!renderer.getExtensions().isSupported(renderer::gl::kFeatureFramebufferObject)) {
@@ -56,40 +90,36 @@ Snapshot takeSnapshot(renderer::gl::GLRenderer& renderer, SceneFile& scene, scen
         throw renderer::RenderException("The %ux%u off-screen frame buffer is not complete (status %d)", width,
                                         height, static_cast<int>(status));
     }
+    struct Unbind {
+        FrameBuffer& mTarget;
+        ~Unbind() { mTarget.unbind(); }
+    } unbind{*target};
+
+    // The picture keeps the scene's proportions whatever --size asks for.
+    const ProjectionFit fit(camera, width, height);
+    scene::FrameRequest request;
+    request.mRoots = scene.getRoots();
+    request.mCamera = &camera;
+    request.mMeshes = scene.getMeshList();
+    request.mReadPixels = true;
+    request.mPresent = false;
+    scene::FrameResult frame = scene::renderFrame(renderer, request);
 
     Snapshot snapshot;
-    snapshot.mWidth = width;
-    snapshot.mHeight = height;
-    renderer.getFrameTimer().update();
-    renderer.beginFrame();
-    renderer.setCamera(&camera);
-    renderer.setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    renderer.clear(Renderer::kClearColor | Renderer::kClearDepth);
-    for (const auto& mesh : scene.getMeshes()) {
-        const std::uint32_t drawsBefore = renderer.getFrameStatistics().mDrawCalls;
-        try {
-            renderer.drawMesh(*mesh);
-        } catch (const ::core::Exception& exception) {
-            snapshot.mProblems.push_back("mesh '" + mesh->getName() + "' is not drawn: " + exception.getMessage());
-            continue;
-        }
-        if (renderer.getFrameStatistics().mDrawCalls == drawsBefore) {
-            continue;
-        }
-        ++snapshot.mMeshesDrawn;
+    snapshot.mWidth = frame.mImage.mWidth;
+    snapshot.mHeight = frame.mImage.mHeight;
+    snapshot.mPixels = std::move(frame.mImage.mPixels);
+    snapshot.mMeshesDrawn = static_cast<std::uint32_t>(frame.mDrawn.size());
+    for (const scene::Mesh* mesh : frame.mDrawn) {
         if (const auto* geometry = dynamic_cast<const renderer::gl::GLGeometryData*>(mesh->getRenderData())) {
             for (const auto& range : geometry->getRanges()) {
                 snapshot.mTriangles += trianglesOf(range.mPrimitive, range.mCount);
             }
         }
     }
-    renderer.endFrame();
-
-    snapshot.mPixels.resize(static_cast<std::size_t>(width) * height * 4);
-    renderer.gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    renderer.gl().ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                             GL_UNSIGNED_BYTE, snapshot.mPixels.data());
-    target->unbind();
+    for (const auto& failure : frame.mFailures) {
+        snapshot.mProblems.push_back("mesh '" + failure.mMesh->getName() + "' is not drawn: " + failure.mMessage);
+    }
     // The scene's camera may go before the renderer does.
     renderer.setCamera(nullptr);
     return snapshot;

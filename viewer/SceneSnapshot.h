@@ -2,6 +2,8 @@
 // Draws a scene's meshes from one camera into an off-screen frame buffer of
 // a given size and reads the pixels back.
 
+#include "renderer/Transform.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ class SceneFile;
 struct Snapshot {
     std::uint32_t mWidth = 0;
     std::uint32_t mHeight = 0;
-    // RGBA, the bottom row first, as OpenGL reads it.
+    // RGBA, the top row first.
     std::vector<std::uint8_t> mPixels;
     std::uint32_t mMeshesDrawn = 0;
     std::uint64_t mTriangles = 0;
@@ -29,7 +31,24 @@ struct Snapshot {
     std::vector<std::string> mProblems;
 };
 
-// Throws core::Exception when the frame buffer cannot be made (a driver
+// While it lives, the camera's projection is stretched horizontally so that
+// the picture has the image's proportions (a camera made for 4:3 drawn into
+// 480x120 would squash the scene); the camera's own projection comes back
+// when it goes.
+class ProjectionFit {
+public:
+    ProjectionFit(scene::Camera& camera, std::uint32_t width, std::uint32_t height);
+    ~ProjectionFit();
+    ProjectionFit(const ProjectionFit&) = delete;
+    ProjectionFit& operator=(const ProjectionFit&) = delete;
+
+private:
+    scene::Camera& mCamera;
+    renderer::Transform mSaved;
+    bool mChanged = false;
+};
+
+// Draws through renderFrame. Throws core::Exception when the frame buffer cannot be made (a driver
 // without frame-buffer objects, a size it refuses).
 Snapshot takeSnapshot(renderer::gl::GLRenderer& renderer, SceneFile& scene, scene::Camera& camera,
                       std::uint32_t width, std::uint32_t height);

@@ -99,6 +99,8 @@ const char* plural(std::uint64_t count, const char* one, const char* many) {
 // replaces (if any).
 ::core::SmartPtr<scene::Camera> fittedCamera(SceneFile& scene, const scene::Camera* replaced, std::uint32_t width,
                                              std::uint32_t height) {
+    // The bound needs the world transforms.
+    scene.update(0.0f);
     const scene::Sphere bound = sceneBound(scene);
     const float fieldOfView = replaced != nullptr ? replaced->getFieldOfView() : 45.0f;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -144,18 +146,18 @@ int showInWindow(GLRenderer& renderer, SceneFile& scene, scene::Camera* camera, 
                       double{orbit.getCentre()[0]}, double{orbit.getCentre()[1]}, double{orbit.getCentre()[2]});
         out << line;
     }
-    if (settings.mKeepLastFrame && !run.mPixels.empty()) {
-        const std::size_t rowBytes = static_cast<std::size_t>(run.mWidth) * 4;
-        const os::ImageRows rows{run.mPixels.data() + (run.mHeight - 1) * rowBytes,
-                                 static_cast<std::int32_t>(run.mWidth), static_cast<std::int32_t>(run.mHeight),
-                                 -static_cast<std::int64_t>(rowBytes), 4};
+    if (settings.mKeepLastFrame && !run.mImage.mPixels.empty()) {
+        const renderer::PixelImage& image = run.mImage;
+        const os::ImageRows rows{image.mPixels.data(), static_cast<std::int32_t>(image.mWidth),
+                                 static_cast<std::int32_t>(image.mHeight),
+                                 static_cast<std::int64_t>(image.rowBytes()), 4};
         std::string writeError;
         if (!os::Images::instance().writePng(utf8Of(options.mOutput), rows, writeError)) {
             err << "norvo-view: " << shown(writeError) << "\n";
             return kStatusNoImage;
         }
-        out << "Wrote the last frame into " << shown(options.mOutput) << " (" << run.mWidth << "x" << run.mHeight
-            << ")\n";
+        out << "Wrote the last frame into " << shown(options.mOutput) << " (" << image.mWidth << "x"
+            << image.mHeight << ")\n";
     }
     return kStatusOk;
 }
@@ -223,7 +225,10 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "norvo-view: cannot read scene '" << shown(options.mScene) << "': " << exception.what() << "\n";
         return kStatusUnreadableScene;
     }
-    scene->update(0.0f);
+    if (scene->getMeshes().empty()) {
+        err << "norvo-view: the scene '" << shown(options.mScene) << "' has no meshes to draw; no image written\n";
+        return kStatusNothingDrawn;
+    }
 
     scene::Camera* camera = nullptr;
     if (!options.mCamera.empty()) {
@@ -260,13 +265,17 @@ int runViewer(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (const std::string& line : snapshot.mProblems) {
         err << "norvo-view: " << shown(line) << "\n";
     }
+    if (snapshot.mMeshesDrawn == 0) {
+        err << "norvo-view: none of the scene's " << scene->getMeshes().size() << " "
+            << plural(scene->getMeshes().size(), "mesh", "meshes")
+            << " could be drawn (no material, no index data or a failed draw); no image written\n";
+        return kStatusNothingDrawn;
+    }
 
     const auto width = static_cast<std::int32_t>(snapshot.mWidth);
     const auto height = static_cast<std::int32_t>(snapshot.mHeight);
-    // Read back bottom row first: written from the last row up.
-    const std::size_t rowBytes = static_cast<std::size_t>(snapshot.mWidth) * 4;
-    const os::ImageRows rows{snapshot.mPixels.data() + (snapshot.mHeight - 1) * rowBytes, width, height,
-                             -static_cast<std::int64_t>(rowBytes), 4};
+    const auto rowBytes = static_cast<std::int64_t>(snapshot.mWidth) * 4;
+    const os::ImageRows rows{snapshot.mPixels.data(), width, height, rowBytes, 4};
     std::string writeError;
     if (!os::Images::instance().writePng(utf8Of(options.mOutput), rows, writeError)) {
         err << "norvo-view: " << shown(writeError) << "\n";

@@ -12,6 +12,9 @@ inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusUsage = 1;
 inline constexpr int kStatusUnreadableScene = 2;
 inline constexpr int kStatusNoImage = 3;
+// The scene holds no mesh, or none of its meshes could be drawn: nothing is
+// written rather than a picture of the clear colour alone.
+inline constexpr int kStatusNothingDrawn = 4;
 
 // Runs norvo-view with args (the arguments after the program name): what it
 // drew goes to out, problems to err. Returns the exit status.

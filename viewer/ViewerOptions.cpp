@@ -48,8 +48,22 @@ bool parseImageSize(const std::string& text, std::uint32_t& width, std::uint32_t
 std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& options) {
     options = ViewerOptions{};
     bool haveScene = false;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // After "--" every argument is a file name, even "-x.norvo".
+        if (optionsEnded || arg == "--") {
+            if (!optionsEnded) {
+                optionsEnded = true;
+                continue;
+            }
+            if (haveScene) {
+                return "only one scene file, got '" + options.mScene.string() + "' and '" + arg + "'";
+            }
+            options.mScene = arg;
+            haveScene = true;
+            continue;
+        }
         const auto value = [&](std::string& into) {
             if (i + 1 >= args.size()) {
                 return false;
@@ -115,13 +129,14 @@ std::string parseViewerOptions(const std::vector<std::string>& args, ViewerOptio
 
 const char* viewerUsage() {
     return "usage: norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--fit] [--textures DIR]...\n"
-           "                  [--verbose]\n"
+           "                  [--verbose] [--] [SCENE]\n"
            "       norvo-view SCENE --window [--out IMAGE.png] [--frames N] [--size WxH] [--camera NAME]\n"
-           "                  [--fit] [--textures DIR]... [--verbose]\n"
+           "                  [--fit] [--textures DIR]... [--verbose] [--] [SCENE]\n"
            "\n"
            "Reads an object-stream file, updates its frames, draws every mesh with the named\n"
            "camera (else the first camera in the file, else \"<default.camera>\") into an\n"
-           "off-screen frame buffer and writes it as a PNG image.\n"
+           "off-screen frame buffer and writes it as a PNG image. The camera's picture is\n"
+           "widened or narrowed to the image's proportions.\n"
            "\n"
            "  --out IMAGE.png   the image to write (replaced); with --window, the last frame shown\n"
            "  --size WxH        image size in pixels (default 640x480)\n"
@@ -135,9 +150,11 @@ const char* viewerUsage() {
            "                    whole scene, R to reset, W wireframe, L lights, Escape to quit\n"
            "  --frames N        with --window: close after N frames\n"
            "  --verbose         also show the engine's warnings (missing textures and the like)\n"
+           "  --                the end of the options: what follows is the scene file\n"
            "\n"
            "Exit status: 0 drawn and written, 1 bad command line or no such camera,\n"
-           "2 the scene file cannot be read, 3 no OpenGL renderer or the image cannot be written.\n";
+           "2 the scene file cannot be read, 3 no OpenGL renderer or the image cannot be written,\n"
+           "4 the scene has nothing to draw (no meshes, or none could be drawn; no image written).\n";
 }
 
 } // namespace norvo::viewer

@@ -2,6 +2,7 @@
 // norvo-view's command line:
 //   norvo-view SCENE --out IMAGE.png [--size WxH] [--camera NAME] [--fit] [--textures DIR]... [--verbose]
 //   norvo-view SCENE --window [--out IMAGE.png] [--frames N] [--size WxH] ...
+// where "--" ends the options (a scene named "-x.norvo" goes after it).
 
 #include <cstdint>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/SmartPtr.h"
 #include "model/Mesh.h"
+#include "model/RenderFrame.h"
 #include "renderer/gl/GLGeometryData.h"
 #include "renderer/gl/GLRenderer.h"
 #include "scene/Camera.h"
@@ -117,43 +118,29 @@ private:
     bool mOn = false;
 };
 
-// The frame's meshes, drawn as norvo-view draws off-screen.
-void drawMeshes(renderer::gl::GLRenderer& renderer, SceneFile& scene, scene::Camera& camera, WindowRun& run) {
-    renderer.getFrameTimer().update();
-    renderer.beginFrame();
-    renderer.setCamera(&camera);
-    renderer.setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    renderer.clear(Renderer::kClearColor | Renderer::kClearDepth);
-    run.mMeshesDrawn = 0;
+// One frame of the window: the frame loop's one call, then what it drew.
+void drawFrame(renderer::gl::GLRenderer& renderer, SceneFile& scene, scene::Camera& camera, float time,
+               bool readBack, bool present, WindowRun& run) {
+    scene::FrameRequest request;
+    request.mRoots = scene.getRoots();
+    request.mTime = time;
+    request.mCamera = &camera;
+    request.mMeshes = scene.getMeshList();
+    request.mReadPixels = readBack;
+    request.mPresent = present;
+    scene::FrameResult frame = scene::renderFrame(renderer, request);
+    run.mMeshesDrawn = static_cast<std::uint32_t>(frame.mDrawn.size());
     run.mTriangles = 0;
-    for (const auto& mesh : scene.getMeshes()) {
-        const std::uint32_t drawsBefore = renderer.getFrameStatistics().mDrawCalls;
-        try {
-            renderer.drawMesh(*mesh);
-        } catch (const ::core::Exception&) {
-            // Said once by the off-screen path; a window keeps drawing the rest.
-            continue;
-        }
-        if (renderer.getFrameStatistics().mDrawCalls == drawsBefore) {
-            continue;
-        }
-        ++run.mMeshesDrawn;
+    for (const scene::Mesh* mesh : frame.mDrawn) {
         if (const auto* geometry = dynamic_cast<const renderer::gl::GLGeometryData*>(mesh->getRenderData())) {
             for (const auto& range : geometry->getRanges()) {
                 run.mTriangles += trianglesOf(range.mPrimitive, range.mCount);
             }
         }
     }
-    renderer.endFrame();
-}
-
-void readBack(renderer::gl::GLRenderer& renderer, std::uint32_t width, std::uint32_t height, WindowRun& run) {
-    run.mWidth = width;
-    run.mHeight = height;
-    run.mPixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    renderer.gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
-    renderer.gl().ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                             GL_UNSIGNED_BYTE, run.mPixels.data());
+    if (readBack) {
+        run.mImage = std::move(frame.mImage);
+    }
 }
 
 std::string groupedDigits(std::uint64_t value) {
@@ -296,6 +283,7 @@ WindowRun runWindowView(renderer::gl::GLRenderer& renderer, SceneFile& scene, sc
     WindowRun run;
     auto lastCaption = Clock::now() - kCaptionInterval;
     double frameMilliseconds = 0.0;
+    float lastTime = 0.0f;
     bool viewportStale = true;
     for (bool quit = false; !quit;) {
         events.clear();
@@ -346,8 +334,10 @@ WindowRun runWindowView(renderer::gl::GLRenderer& renderer, SceneFile& scene, sc
             if (settings.mKeepLastFrame && run.mFrames > 0) {
                 // The last frame shown is gone with the swap: drawn once more
                 // as it was (the commands of this poll only quit or resized).
-                drawMeshes(renderer, scene, onSceneCamera ? *startCamera : *viewCamera, run);
-                readBack(renderer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), run);
+                scene::Camera& shownCamera = onSceneCamera ? *startCamera : *viewCamera;
+                const ProjectionFit fit(shownCamera, static_cast<std::uint32_t>(width),
+                                        static_cast<std::uint32_t>(height));
+                drawFrame(renderer, scene, shownCamera, lastTime, true, false, run);
             }
             break;
         }
@@ -370,14 +360,14 @@ WindowRun runWindowView(renderer::gl::GLRenderer& renderer, SceneFile& scene, sc
             camera = viewCamera.get();
         }
         headlight.place(camera->getWorldTransform(), time);
-        scene.update(time);
-        drawMeshes(renderer, scene, *camera, run);
-        ++run.mFrames;
-        const bool last = settings.mMaxFrames != 0 && run.mFrames >= settings.mMaxFrames;
-        if (last && settings.mKeepLastFrame) {
-            readBack(renderer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), run);
+        const bool last = settings.mMaxFrames != 0 && run.mFrames + 1 >= settings.mMaxFrames;
+        {
+            // The file's camera keeps the window's proportions as it resizes.
+            const ProjectionFit fit(*camera, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+            drawFrame(renderer, scene, *camera, time, last && settings.mKeepLastFrame, true, run);
         }
-        renderer.present();
+        lastTime = time;
+        ++run.mFrames;
         frameMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 
         if (Clock::now() - lastCaption >= kCaptionInterval) {

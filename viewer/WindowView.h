@@ -4,6 +4,7 @@
 // pointer and keys.
 
 #include "os/Windowing.h"
+#include "renderer/PixelImage.h"
 #include "viewer/OrbitCamera.h"
 
 #include <cstdint>
@@ -50,10 +51,8 @@ struct WindowRun {
     std::uint32_t mFrames = 0;
     std::uint64_t mTriangles = 0;
     std::uint32_t mMeshesDrawn = 0;
-    // The last frame, RGBA, bottom row first (filled when asked for).
-    std::uint32_t mWidth = 0;
-    std::uint32_t mHeight = 0;
-    std::vector<std::uint8_t> mPixels;
+    // The last frame shown (filled when asked for).
+    renderer::PixelImage mImage;
     // Where the view was when the window closed.
     OrbitCamera mOrbit;
     bool mOnSceneCamera = false;

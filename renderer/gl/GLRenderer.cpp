@@ -97,6 +97,7 @@ GLRenderer::GLRenderer(const RenderThreadInfo& threadInfo, const RendererSetting
     }
     // Only remembered: its matrices are loaded once there is a context.
     mCamera = &scene::Camera::getDefault();
+    mFallbackCamera = mCamera;
 }
 
 GLRenderer::~GLRenderer() {

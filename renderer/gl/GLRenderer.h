@@ -55,6 +55,7 @@ public:
     void setClearDepth(float depth) override;
     void setClearStencil(std::int32_t stencil) override;
     void clear(std::uint32_t bits) override;
+    PixelImage readPixels() override;
     void setRenderContext(RenderContext* context) override;
     RenderContext* getRenderContext() const override { return mCurrentContext; }
     RenderContext* getMainRenderContext() const override;

@@ -13,6 +13,7 @@
 
 #include "examples/scenes/ExampleScenes.h"
 #include "model/Mesh.h"
+#include "model/RenderFrame.h"
 #include "model/Skin.h"
 #include "object/FileStream.h"
 #include "object/Serializer.h"
@@ -107,7 +108,8 @@ protected:
         }
     }
 
-    // Reads the committed scene and draws it; returns how many meshes it drew.
+    // Reads the committed scene and draws it; returns how many meshes issued
+    // a draw call.
     int draw(const char* fileName) {
         forgetScene();
         SmartPtr<norvo::core::Serializer> serializer = norvo::core::Serializer::withRegisteredFactories();
@@ -117,9 +119,6 @@ protected:
             ADD_FAILURE() << fileName << " holds no node";
             return 0;
         }
-        scene->update(0.0f, false);
-        scene->updateProperties();
-        scene->updateEffects();
         norvo::scene::Camera* camera = nullptr;
         std::vector<norvo::scene::Mesh*> meshes;
         forEachFrame(*scene, [&](Frame& frame) {
@@ -133,23 +132,22 @@ protected:
             ADD_FAILURE() << fileName << " has no camera";
             return 0;
         }
-        // Reading a skin computes its palette before any frame has its world
-        // transform; the bones have moved since, as in any frame loop.
-        for (norvo::scene::Mesh* mesh : meshes) {
-            if (norvo::geometry::Skin* skin = mesh->getSkin()) {
-                skin->setPaletteDirty(true);
-            }
-        }
-        renderer->setCamera(camera);
-        renderer->setClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        renderer->beginFrame();
-        renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
-        for (norvo::scene::Mesh* mesh : meshes) {
-            renderer->drawMesh(*mesh);
+        // The engine's own frame: updates, skin palettes, timer, camera,
+        // clear, draws.
+        norvo::scene::FrameRequest request;
+        request.mRoots = {scene.get()};
+        request.mRunHandlers = false;
+        request.mCamera = camera;
+        request.mMeshes = meshes;
+        request.mPresent = false;
+        const norvo::scene::FrameResult frame = norvo::scene::renderFrame(*renderer, request);
+        for (const auto& failure : frame.mFailures) {
+            ADD_FAILURE() << fileName << ": mesh '" << failure.mMesh->getName() << "': " << failure.mMessage;
         }
         EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << fileName;
         save(fs::path(fileName).replace_extension(".png").string());
-        return static_cast<int>(meshes.size());
+        // Only meshes that issued a draw call count, not those collected.
+        return static_cast<int>(frame.mDrawn.size());
     }
 
     // For a person to look at; not compared.

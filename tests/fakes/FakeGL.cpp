@@ -322,6 +322,18 @@ void GLAPIENTRY fakeReadBuffer(GLenum mode) {
 }
 void GLAPIENTRY fakeReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels) {
     call("glReadPixels", x, y, w, h, E{format}, E{type}, static_cast<const void*>(pixels));
+    if (gl().mFillReadPixels && format == GL_RGBA && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
+        auto* bytes = static_cast<std::uint8_t*>(pixels);
+        for (GLsizei row = 0; row < h; ++row) {
+            for (GLsizei column = 0; column < w; ++column) {
+                std::uint8_t* pixel = bytes + (static_cast<std::size_t>(row) * w + column) * 4;
+                pixel[0] = static_cast<std::uint8_t>(x + column);
+                pixel[1] = static_cast<std::uint8_t>(y + row);
+                pixel[2] = 7;
+                pixel[3] = 255;
+            }
+        }
+    }
 }
 void GLAPIENTRY fakePixelStorei(GLenum name, GLint param) {
     call("glPixelStorei", E{name}, param);
@@ -1219,7 +1231,7 @@ std::string enumName(GLenum value) {
         NORVO_FAKE_ENUM(GL_TEXTURE_MAX_ANISOTROPY_EXT), NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_MODE_ARB),
         NORVO_FAKE_ENUM(GL_TEXTURE_COMPARE_FUNC_ARB), NORVO_FAKE_ENUM(GL_DEPTH_TEXTURE_MODE_ARB),
         NORVO_FAKE_ENUM(GL_COMPARE_R_TO_TEXTURE_ARB), NORVO_FAKE_ENUM(GL_INTENSITY),
-        NORVO_FAKE_ENUM(GL_UNPACK_ALIGNMENT), NORVO_FAKE_ENUM(GL_REPEAT), NORVO_FAKE_ENUM(GL_CLAMP_TO_EDGE),
+        NORVO_FAKE_ENUM(GL_UNPACK_ALIGNMENT), NORVO_FAKE_ENUM(GL_PACK_ALIGNMENT), NORVO_FAKE_ENUM(GL_REPEAT), NORVO_FAKE_ENUM(GL_CLAMP_TO_EDGE),
         NORVO_FAKE_ENUM(GL_CLAMP_TO_BORDER), NORVO_FAKE_ENUM(GL_LINEAR_MIPMAP_LINEAR),
         NORVO_FAKE_ENUM(GL_NEAREST_MIPMAP_LINEAR), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT),
         NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), NORVO_FAKE_ENUM(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT),

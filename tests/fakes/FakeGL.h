@@ -62,6 +62,11 @@ public:
     // Makes the next glGetError report this error.
     void raiseError(GLenum error);
 
+    // When set, glReadPixels of GL_RGBA / GL_UNSIGNED_BYTE writes pixel
+    // (x, y) of the target (counted from the bottom) as x, y, 7, 255, rows
+    // tightly packed, so that read-back code shows its row order.
+    bool mFillReadPixels = false;
+
     // The call log, one line per call: "glViewport(0, 0, 800, 600)".
     std::vector<std::string> mCalls;
     void clearCalls() { mCalls.clear(); }

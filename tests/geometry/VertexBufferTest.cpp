@@ -1,3 +1,4 @@
+#include "core/Exception.h"
 #include "geometry/MeshData.h"
 #include "geometry/VertexBuffer.h"
 
@@ -13,13 +14,6 @@ using norvo::geometry::VertexAttribute;
 using norvo::renderer::BufferAttribute;
 using norvo::renderer::VertexBuffer;
 namespace geometry = norvo::geometry;
-
-// Exposes the slots that the renderer's buffers fill.
-class TestBuffer : public VertexBuffer {
-public:
-    using VertexBuffer::setAttribute;
-    using VertexBuffer::takeNewVersion;
-};
 
 void fillPositions(VertexAttribute& attribute, std::int32_t count) {
     attribute.setLayout(count, 3, 12, VertexAttribute::FORMAT_FLOAT32);
@@ -107,8 +101,8 @@ TEST(VertexBufferTest, OwnerCountCountsHoldingBuffersAndTheLastOneDeletesTheAttr
     bool deleted = false;
     auto* attribute = new Probe(deleted);
     ASSERT_EQ(attribute->getOwnerCount(), 0);
-    auto first = std::make_unique<TestBuffer>();
-    auto second = std::make_unique<TestBuffer>();
+    auto first = std::make_unique<VertexBuffer>();
+    auto second = std::make_unique<VertexBuffer>();
     first->setAttribute(geometry::NORMAL, attribute);
     second->setAttribute(geometry::NORMAL, attribute);
     first->setAttribute(geometry::NORMAL, attribute);
@@ -123,17 +117,51 @@ TEST(VertexBufferTest, OwnerCountCountsHoldingBuffersAndTheLastOneDeletesTheAttr
     EXPECT_TRUE(deleted);
 }
 
-TEST(VertexBufferTest, EveryBufferBuiltOrRefreshedTakesTheNextVersion) {
-    TestBuffer first;
-    TestBuffer second;
+TEST(VertexBufferTest, EveryBufferBuiltOrChangedTakesTheNextVersion) {
+    VertexBuffer first;
+    VertexBuffer second;
     EXPECT_NE(first.getVersion(), 0u);
     EXPECT_EQ(second.getVersion(), first.getVersion() + 1);
-    first.takeNewVersion();
+    auto* attribute = new BufferAttribute(geometry::POSITION);
+    first.setAttribute(geometry::POSITION, attribute);
     EXPECT_EQ(first.getVersion(), second.getVersion() + 1);
+    // The same attribute again changes nothing; emptying the slot does.
+    first.setAttribute(geometry::POSITION, attribute);
+    EXPECT_EQ(first.getVersion(), second.getVersion() + 1);
+    first.setAttribute(geometry::POSITION, nullptr);
+    EXPECT_EQ(first.getVersion(), second.getVersion() + 2);
+}
+
+TEST(VertexBufferTest, AttributeCopyTakesTheLayoutAndAPrivateCopyOfTheBytes) {
+    VertexAttribute source(geometry::POSITION);
+    fillPositions(source, 2);
+    VertexBuffer buffer;
+    const std::uint32_t before = buffer.getVersion();
+    BufferAttribute& copy = buffer.setAttributeCopy(source);
+    EXPECT_EQ(buffer.getAttribute(geometry::POSITION), &copy);
+    EXPECT_EQ(buffer.getAttributeMask(), 0x1u);
+    EXPECT_NE(buffer.getVersion(), before);
+    EXPECT_EQ(copy.getOwnerCount(), 1);
+    EXPECT_EQ(copy.getLength(), 2);
+    EXPECT_EQ(copy.getComponents(), 3);
+    EXPECT_EQ(copy.getStride(), 12);
+    EXPECT_EQ(copy.getFormat(), VertexAttribute::FORMAT_FLOAT32);
+    EXPECT_TRUE(copy.ownsHostCopy());
+    ASSERT_EQ(copy.getHostDataSize(), 24u);
+    EXPECT_NE(copy.getHostData(), source.getHostData());
+    EXPECT_EQ(std::memcmp(copy.getHostData(), source.getHostData(), 24), 0);
+    // The mesh's bytes may go; the copy stays.
+    source.releaseHostData();
+    EXPECT_EQ(copy.getHostDataSize(), 24u);
+    EXPECT_EQ(copy.getHostData()[23], 23);
+
+    VertexAttribute outside(static_cast<geometry::AttributeMapping>(16));
+    EXPECT_THROW(buffer.setAttributeCopy(outside), ::core::IllegalArgumentException);
+    EXPECT_EQ(buffer.getAttributeMask(), 0x1u);
 }
 
 TEST(VertexBufferTest, UploadAttributeCopiesAnotherAttributesBytesOfTheSameSize) {
-    TestBuffer buffer;
+    VertexBuffer buffer;
     auto* attribute = new BufferAttribute(geometry::POSITION);
     VertexAttribute layout(geometry::POSITION);
     fillPositions(layout, 2);

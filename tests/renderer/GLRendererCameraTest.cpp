@@ -182,4 +182,24 @@ TEST_F(GLRendererCameraTest, PublishedMatricesOutliveNeitherTheCameraNorTheRende
     EXPECT_TRUE(position->refersToDefault());
 }
 
+TEST_F(GLRendererCameraTest, ACameraThatDiesWhileCurrentLeavesTheRendererWithTheDefaultCamera) {
+    GLRenderer& renderer = create();
+    {
+        ::core::SmartPtr<Camera> camera = testCamera();
+        renderer.setCamera(camera.get());
+        ASSERT_EQ(renderer.getCamera(), camera.get());
+    }
+    // Under ASan a freed camera here is a use after free.
+    ASSERT_EQ(renderer.getCamera(), &Camera::getDefault());
+    EXPECT_EQ(renderer.getCamera()->getName(), Camera::kDefaultName);
+    // The loaded matrices are the renderer's copies of the dead camera's.
+    EXPECT_EQ(glMatrix(GL_MODELVIEW), (Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}));
+
+    // A camera that is not current leaves the current one alone.
+    ::core::SmartPtr<Camera> kept = testCamera();
+    renderer.setCamera(kept.get());
+    { ::core::SmartPtr<Camera> other = testCamera(); }
+    EXPECT_EQ(renderer.getCamera(), kept.get());
+}
+
 } // namespace

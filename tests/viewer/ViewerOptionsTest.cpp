@@ -40,6 +40,24 @@ TEST(ViewerOptionsTest, EveryOptionLandsInItsField) {
     EXPECT_TRUE(options.mHelp);
 }
 
+TEST(ViewerOptionsTest, DoubleDashEndsTheOptions) {
+    ViewerOptions options;
+    ASSERT_EQ(parseViewerOptions({"--out", "o.png", "--", "-odd.norvo"}, options), "");
+    EXPECT_EQ(options.mScene, "-odd.norvo");
+    EXPECT_EQ(options.mOutput, "o.png");
+    // After it even --help and "--" are file names.
+    ASSERT_EQ(parseViewerOptions({"-o", "o.png", "--", "--help"}, options), "");
+    EXPECT_FALSE(options.mHelp);
+    EXPECT_EQ(options.mScene, "--help");
+    ASSERT_EQ(parseViewerOptions({"-o", "o.png", "--", "--"}, options), "");
+    EXPECT_EQ(options.mScene, "--");
+    EXPECT_EQ(parseViewerOptions({"--", "a.norvo", "--out", "o.png"}, options),
+              "only one scene file, got 'a.norvo' and '--out'");
+    EXPECT_EQ(parseViewerOptions({"s.norvo", "--", "t.norvo", "--out", "o.png"}, options),
+              "only one scene file, got 's.norvo' and 't.norvo'");
+    EXPECT_EQ(parseViewerOptions({"--out", "o.png", "--"}, options), "no scene file given");
+}
+
 TEST(ViewerOptionsTest, WrongCommandLinesSayWhatIsWrong) {
     const struct {
         Args args;

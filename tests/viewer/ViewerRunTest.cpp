@@ -12,6 +12,7 @@
 #include "scene/Camera.h"
 #include "scene/FX.h"
 #include "scene/Node.h"
+#include "scene/Transform.h"
 #include "scene/properties/MaterialProperty.h"
 #include "scene/properties/TextureProperty.h"
 #include "shading/StandardMaterial.h"
@@ -55,6 +56,12 @@ struct SceneContents {
     bool lit = true;
     // Names of the textures of stages 0 and up.
     std::vector<std::string> textures;
+    // The square without a material: read, but never drawn.
+    bool material = true;
+    // A second camera after the first, looking away from the square.
+    bool secondCamera = false;
+    // A second square without a material, after the first.
+    bool undrawnSquare = false;
 };
 
 // A node holding a camera at (0, 0, -10) looking along +z, a light shining
@@ -84,7 +91,9 @@ void writeScene(const fs::path& path, const SceneContents& contents) {
     square->setMeshData(data.get());
     square->setRangeValues({0, 12, 12, 0, 0});
     SmartPtr<norvo::renderer::Material> material(new norvo::renderer::StandardMaterial);
-    square->setMaterial(material.get());
+    if (contents.material) {
+        square->setMaterial(material.get());
+    }
     auto* colours = new norvo::scene::properties::MaterialProperty("view.square.material");
     colours->mLighting = contents.lit;
     const float diffuse[4] = {0.8f, 0.4f, 0.2f, 1.0f};
@@ -105,6 +114,18 @@ void writeScene(const fs::path& path, const SceneContents& contents) {
                                        static_cast<norvo::scene::Frame*>(light.get()),
                                        static_cast<norvo::scene::Frame*>(square.get())}) {
         ASSERT_TRUE(root->attachChild(frame));
+    }
+    if (contents.secondCamera) {
+        SmartPtr<norvo::scene::Camera> away(new norvo::scene::Camera("away.camera"));
+        away->setPerspective(90.0f, 4.0f / 3.0f, 1.0f, 100.0f);
+        away->setLocalTransform(norvo::scene::makeLookAt({0, 0, -10}, {0, 0, -20}));
+        ASSERT_TRUE(root->attachChild(away.get()));
+    }
+    if (contents.undrawnSquare) {
+        SmartPtr<Mesh> bare(new Mesh("view.bare"));
+        bare->setMeshData(data.get());
+        bare->setRangeValues({0, 12, 12, 0, 0});
+        ASSERT_TRUE(root->attachChild(bare.get()));
     }
     ASSERT_TRUE(light->addTarget(*square));
 
@@ -255,6 +276,107 @@ TEST_F(ViewerRunTest, FilesItCannotReadAndUnknownCamerasFailWithAMessage) {
     EXPECT_EQ(run({scene.string(), "--out", (folder / "no" / "such" / "dir.png").string()}),
               norvo::viewer::kStatusNoImage);
     EXPECT_EQ(err.str().rfind("norvo-view: Unable to write PNG file '", 0), 0u) << err.str();
+}
+
+TEST_F(ViewerRunTest, ThePictureKeepsTheScenesProportionsAtAnyImageSize) {
+    const fs::path scene = folder / "square.norvo";
+    writeScene(scene, {});
+    const fs::path image = folder / "wide.png";
+    // The camera is made for 4:3; at 480x120 (4:1) the 10 x 10 square stays
+    // square: half the height (60 pixels) and 60 of the 480 pixels wide.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "480x120"}), norvo::viewer::kStatusOk)
+        << err.str();
+    const norvo::os::Image png = readImage(image);
+    ASSERT_EQ(png.mWidth, 480);
+    ASSERT_EQ(png.mHeight, 120);
+    const Rgba lit{204, 102, 51, 255};
+    const Rgba black{0, 0, 0, 255};
+    for (const auto& [x, y] : {std::pair{240, 60}, std::pair{212, 60}, std::pair{267, 60}, std::pair{240, 32},
+                               std::pair{240, 87}}) {
+        const Rgba actual = pixel(png, x, y);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(actual[i], lit[i], 1) << x << "," << y;
+        }
+    }
+    // Squashed to the 4:3 picture it would reach x 150 to 330.
+    for (const auto& [x, y] : {std::pair{207, 60}, std::pair{273, 60}, std::pair{160, 60}, std::pair{320, 60},
+                               std::pair{240, 27}, std::pair{240, 93}}) {
+        EXPECT_EQ(pixel(png, x, y), black) << x << "," << y;
+    }
+    // The same scene at 4:3 still fills 3/8 of the width, as before.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48"}), norvo::viewer::kStatusOk);
+    const norvo::os::Image narrow = readImage(image);
+    EXPECT_NEAR(pixel(narrow, 21, 24)[0], 204, 1);
+    EXPECT_EQ(pixel(narrow, 19, 24), black);
+}
+
+TEST_F(ViewerRunTest, AScenesWithNothingToDrawSaysSoAndWritesNoImage) {
+    const fs::path image = folder / "nothing.png";
+    const fs::path empty = folder / "empty.norvo";
+    {
+        SmartPtr<norvo::scene::Node> root(new norvo::scene::Node("empty.scene"));
+        SmartPtr<norvo::scene::Camera> camera(new norvo::scene::Camera("empty.camera"));
+        ASSERT_TRUE(root->attachChild(camera.get()));
+        SmartPtr<norvo::core::Serializer> serializer(new norvo::core::Serializer);
+        norvo::stream::FileStream file(empty, norvo::stream::FileStream::Mode::WRITE);
+        norvo::core::writeObject(*serializer, root.get(), file, true);
+    }
+    EXPECT_EQ(run({empty.string(), "--out", image.string()}), norvo::viewer::kStatusNothingDrawn);
+    EXPECT_EQ(err.str(), "norvo-view: the scene '" + empty.string() + "' has no meshes to draw; no image written\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(fs::exists(image));
+
+    const fs::path bare = folder / "bare.norvo";
+    writeScene(bare, {true, {}, false});
+    EXPECT_EQ(run({bare.string(), "--out", image.string()}), norvo::viewer::kStatusNothingDrawn);
+    EXPECT_EQ(err.str(), "norvo-view: none of the scene's 1 mesh could be drawn (no material, no index data or a "
+                         "failed draw); no image written\n");
+    EXPECT_FALSE(fs::exists(image));
+}
+
+TEST_F(ViewerRunTest, TheFirstCameraOfTheFileIsTheDefaultAndMeshesWithoutADrawAreNotCounted) {
+    const fs::path scene = folder / "two.norvo";
+    SceneContents contents;
+    contents.secondCamera = true;
+    contents.undrawnSquare = true;
+    writeScene(scene, contents);
+    const fs::path image = folder / "two.png";
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48"}), norvo::viewer::kStatusOk)
+        << err.str();
+    // Two meshes, one without a material: drawn is the one that drew.
+    EXPECT_EQ(out.str(), "Drew 1 of 2 meshes (4 triangles) from camera 'view.camera' into " + image.string() +
+                             " (64x48)\nTextures: 0 resolved, 0 unresolved\n");
+    EXPECT_NEAR(pixel(readImage(image), 32, 24)[0], 204, 1);
+    // The last camera looks away from the square.
+    ASSERT_EQ(run({scene.string(), "--out", image.string(), "--size", "64x48", "--camera", "away.camera"}),
+              norvo::viewer::kStatusOk);
+    EXPECT_EQ(pixel(readImage(image), 32, 24), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(ViewerRunTest, WithoutTexturesFoldersTheScenesOwnFolderIsSearched) {
+    std::vector<std::uint8_t> texels(4 * 4 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(
+        norvo::os::Images::instance().writePng((folder / "beside.png").string(), {texels.data(), 4, 4, 16, 4}, error))
+        << error;
+    const fs::path scene = folder / "beside.norvo";
+    writeScene(scene, {false, {"beside.png"}});
+    ASSERT_EQ(run({scene.string(), "--out", (folder / "beside-view.png").string(), "--size", "16x12"}),
+              norvo::viewer::kStatusOk)
+        << err.str();
+    EXPECT_NE(out.str().find("\nTextures: 1 resolved, 0 unresolved\n"), std::string::npos) << out.str();
+    // A folder given replaces the scene's own. (Another name: the pool of
+    // this process keeps the texture resolved above.)
+    ASSERT_TRUE(norvo::os::Images::instance().writePng((folder / "elsewhere.png").string(),
+                                                        {texels.data(), 4, 4, 16, 4}, error))
+        << error;
+    const fs::path other = folder / "elsewhere.norvo";
+    writeScene(other, {false, {"elsewhere.png"}});
+    ASSERT_EQ(run({other.string(), "--out", (folder / "beside-view.png").string(), "--size", "16x12", "--textures",
+                   (folder / "textures").string()}),
+              norvo::viewer::kStatusOk);
+    EXPECT_NE(out.str().find("\nTextures: 0 resolved, 1 unresolved ('elsewhere.png')\n"), std::string::npos)
+        << out.str();
 }
 
 } // namespace
