@@ -294,6 +294,12 @@ fuzz_wait_one() {
 echo "norvo test command: $root, $jobs job(s), fuzzing ${fuzz_seconds}s per target"
 step "install dependencies" install_deps
 step "display" start_xvfb
+# Every GL test talks to that one X server, and the display layer counts a
+# server silent for 3 s as gone ("Unable to create renderer. Window Creation
+# Error"). On a full machine (two suites at once, each test process with its
+# own llvmpipe threads) the server must not wait behind the builds and tests
+# it serves: they run at a lower priority than it from here on.
+renice -n 10 -p $$ >/dev/null || echo "test.sh: could not lower the priority of the builds and tests" >&2
 step "linux default" linux_build default
 step "linux asan" linux_build asan
 step "linux release" linux_build release
