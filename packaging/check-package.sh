@@ -75,7 +75,7 @@ done
 cat "$work"/contents.* | sort > "$work/contents"
 outside=$(grep -v -e '^/$' -e '^/usr$' -e '^/usr/' "$work/contents")
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-twice=$(dpkg-deb -c "$programs"; dpkg-deb -c "$library"; dpkg-deb -c "$development") 
+twice=$(dpkg-deb -c "$programs"; dpkg-deb -c "$library"; dpkg-deb -c "$development")
 twice=$(printf '%s\n' "$twice" | grep -v '^d' | awk '{ print $6 }' | sort | uniq -d)
 [ -z "$twice" ] || fail "files in more than one package: $twice"
 # package file...
