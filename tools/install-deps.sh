@@ -30,6 +30,8 @@ packages=(
   # the Debian package: its library dependencies (dpkg-shlibdeps), its manual page checked
   dpkg-dev man-db
 )
+# Debian's package checker, run on the .deb files by the package test
+packages+=(lintian)
 
 log() { printf 'install-deps: %s\n' "$*"; }
 fail() { printf 'install-deps: error: %s\n' "$*" >&2; exit 1; }

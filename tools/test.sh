@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and tests every
-# build of norvo. Linux (default and asan presets) under a display, Windows
-# (MinGW-w64 cross build) under Wine in a throw-away prefix, and every
-# libFuzzer target for a bounded time. Any failure fails the command.
+# build of norvo. Linux (default, asan and release presets) under a display,
+# Windows (MinGW-w64 cross build) under Wine in a throw-away prefix, the
+# Windows release build's imports and size, and every libFuzzer target for a
+# bounded time. Any failure fails the command.
 #
 # Environment:
 #   NORVO_JOBS            parallel jobs for builds and tests (default: nproc)
@@ -151,7 +152,7 @@ linux_build() {
 # which the program loads at run time so that it starts without them.
 allowed_dlls='kernel32 user32 gdi32 advapi32 shell32 ole32 msvcrt'
 check_static_exes() {
-  local exe imports dll bad=0 count=0
+  local dir=$1 exe imports dll bad=0 count=0
   while IFS= read -r -d '' exe; do
     count=$((count + 1))
     imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
@@ -163,8 +164,8 @@ check_static_exes() {
         bad=1
       fi
     done <<<"$imports"
-  done < <(find build/windows -name '*.exe' -not -path '*/CMakeFiles/*' -print0)
-  ((count > 0)) || { echo "no .exe file found in build/windows" >&2; return 1; }
+  done < <(find "$dir" -name '*.exe' -not -path '*/CMakeFiles/*' -print0)
+  ((count > 0)) || { echo "no .exe file found in $dir" >&2; return 1; }
   ((bad == 0)) || return 1
   echo "$count .exe file(s), each importing only: $allowed_dlls"
 }
@@ -190,7 +191,7 @@ start_wine() {
 
 windows_build() {
   configure_and_build windows
-  check_static_exes
+  check_static_exes build/windows
   start_wine
   # Each .exe is one ctest test; the JUnit record keeps its whole output, so
   # the summary can show how many GoogleTest cases ran inside Wine.
@@ -207,6 +208,23 @@ windows_build() {
   local skipped
   skipped=$(awk '/\[  SKIPPED \] [0-9]+ test/ { match($0, /[0-9]+ test/); n += substr($0, RSTART, RLENGTH - 5) } END { print n + 0 }' "$junit")
   ((skipped == 0)) || note="$note; $skipped case(s) skipped"
+}
+
+# The checker as it ships to Windows: optimised, stripped, static runtime,
+# system DLLs only, and at most 1 MiB.
+checker_size_limit=1048576
+windows_release_build() {
+  configure_and_build windows-release
+  check_static_exes build/windows-release
+  local exe=build/windows-release/app/norvo-checker.exe size
+  [[ -f "$exe" ]] || { echo "$exe was not built" >&2; return 1; }
+  size=$(stat -c %s "$exe")
+  if ((size > checker_size_limit)); then
+    echo "$exe is $size bytes, over the limit of $checker_size_limit bytes (1 MiB) by $((size - checker_size_limit))" >&2
+    return 1
+  fi
+  echo "$exe: $size bytes (limit $checker_size_limit)"
+  note="norvo-checker.exe $size bytes of $checker_size_limit"
 }
 
 fuzz_build() {
@@ -276,7 +294,15 @@ fuzz_wait_one() {
 echo "norvo test command: $root, $jobs job(s), fuzzing ${fuzz_seconds}s per target"
 step "install dependencies" install_deps
 step "display" start_xvfb
+# Every GL test talks to that one X server, and the display layer counts a
+# server silent for 3 s as gone ("Unable to create renderer. Window Creation
+# Error"). On a full machine (two suites at once, each test process with its
+# own llvmpipe threads) the server must not wait behind the builds and tests
+# it serves: they run at a lower priority than it from here on.
+renice -n 10 -p $$ >/dev/null || echo "test.sh: could not lower the priority of the builds and tests" >&2
 step "linux default" linux_build default
 step "linux asan" linux_build asan
+step "linux release" linux_build release
 step "windows (wine)" windows_build
+step "windows release" windows_release_build
 step "fuzz" fuzz_build

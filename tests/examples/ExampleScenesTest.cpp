@@ -3,6 +3,7 @@
 // as, with their textures found through the PNG resolver.
 
 #include "renderer/LogCapture.h"
+#include "support/TempDir.h"
 
 #include "core/Layout.h"
 #include "examples/scenes/ExampleScenes.h"
@@ -31,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,24 +58,9 @@ std::vector<char> bytesOf(const fs::path& path) {
 }
 
 // A fresh folder below the system's temporary folder, removed afterwards.
-class TempFolder {
+class TempFolder : public norvo::test::TempDir {
 public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        mPath = fs::temp_directory_path() /
-                ("norvo-examples-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(counter++));
-        fs::remove_all(mPath);
-        fs::create_directories(mPath);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
+    TempFolder() : TempDir("examples") {}
 };
 
 TEST(ExampleScenesTest, TheWriterGivesTheCommittedFilesByteForByte) {
@@ -336,8 +321,10 @@ TEST_F(ExampleSceneReadTest, TheArmBendsAtItsSecondBone) {
     EXPECT_EQ(skinData->getBone(1).mVertexData.front().mIndex, 24);
     const geometry::VertexAttribute& boneIndices = skinData->getBoneIndices();
     ASSERT_EQ(boneIndices.getLength(), 48);
-    EXPECT_EQ(boneIndices.getHostData()[23], 0);
-    EXPECT_EQ(boneIndices.getHostData()[24], 1);
+    const std::uint8_t* boneIndexBytes = boneIndices.getHostData();
+    ASSERT_NE(boneIndexBytes, nullptr);
+    EXPECT_EQ(boneIndexBytes[23], 0);
+    EXPECT_EQ(boneIndexBytes[24], 1);
     const geometry::SkinPartitionList* partitions = skinData->findPartitionList(0);
     ASSERT_NE(partitions, nullptr);
     ASSERT_EQ(partitions->getPartitions().size(), 1u);

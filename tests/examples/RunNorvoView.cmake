@@ -2,11 +2,18 @@
 # 320 x 240, the committed textures folder. Every run must end with status 0
 # and leave its picture. The pictures are then checked by
 # norvo_example_view_check (test example_scenes_view_pixels).
-# cmake -DVIEW=<exe> [-DEMULATOR=a|b] -DEXAMPLES=<dir> -DWORK=<dir> -P RunNorvoView.cmake
+# Without a display there is nothing to draw with: skipped, and the pixel
+# check is told so by a file in WORK.
+# cmake -DVIEW=<exe> [-DEMULATOR=a|b] -DEXAMPLES=<dir> -DWORK=<dir> [-DNEEDS_DISPLAY=1] -P RunNorvoView.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+if(NEEDS_DISPLAY AND "$ENV{DISPLAY}" STREQUAL "")
+  file(WRITE ${WORK}/skipped.txt "no display: norvo-view cannot draw\n")
+  message(STATUS "no display: skipped")
+  return()
+endif()
 foreach(scene cube arm lights)
   # Into files, not pipes: a wineserver started by the first run would keep
   # a pipe open after the run ended.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace norvo::testing {
@@ -15,7 +16,12 @@ void setValues(geometry::VertexAttribute& attribute, std::int32_t components,
                geometry::VertexAttribute::Format format, const std::vector<T>& values) {
     const auto length = static_cast<std::int32_t>(values.size()) / components;
     attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
+    std::uint8_t* host = attribute.getHostData();
+    // An empty layout has no host data; -O2 proves the null path otherwise.
+    if (host == nullptr) {
+        throw std::logic_error("setValues: the attribute has no host data");
+    }
+    std::memcpy(host, values.data(), values.size() * sizeof(T));
 }
 
 } // namespace norvo::testing

@@ -6,12 +6,12 @@
 #include "object/FileStream.h"
 #include "object/IOException.h"
 #include "object/MemoryStream.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,16 +221,9 @@ TEST(MemoryStreamTest, WritesOverwriteThenGrow) {
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Parallel ctest runs each case in its own process, where `this` often
-        // has the same address: the name needs a part no other process shares.
-        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        mPath = std::filesystem::temp_directory_path() /
-                ("norvo_object_stream_" + testName + "_" + std::to_string(std::random_device{}()) + ".bin");
+        mPath = mTemp / "stream.bin";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove(mPath, ignored);
-    }
+    TempDir mTemp{"object-stream"};
     std::filesystem::path mPath;
 };
 
@@ -269,7 +262,8 @@ TEST_F(FileStreamTest, MissingFileIsNotFound) {
 // UTF-16 and the stream converts it itself); a lone surrogate cannot be
 // encoded and becomes U+FFFD instead of another exception.
 TEST(FileStreamNameTest, MessagesNameTheFileInUtf8) {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const TempDir temp("stream-name");
+    const std::filesystem::path& directory = temp.path();
     const char8_t* name = u8"norvo_missing_\u00fcber_\u20ac_\U0001F600.bin";
     std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {directory / name, (directory / name).string()},

@@ -153,6 +153,7 @@ TEST(ShaderParameterTest, FloatAndIntClonesCopyTheWholeCapacity) {
     SmartPtr<ShaderParameterInt> ints(new ShaderParameterInt(PM_TEXTURE_STAGE_LAST));
     ints->setValue(4);
     SmartPtr<ShaderParameterInt> intCopy = cloneOf(*ints, options);
+    ASSERT_NE(intCopy.get(), nullptr);
     EXPECT_EQ(intCopy->getValue(), 4);
     EXPECT_EQ(intCopy->getScope(), 2);
     EXPECT_EQ(intCopy->getChangeCount(), 0u);

@@ -4,13 +4,13 @@
 
 #include "streamtool/CommandLine.h"
 #include "streamtool/StreamCommands.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,18 +35,9 @@ class CommandLineTest : public QuietLogTest {
 protected:
     void SetUp() override {
         QuietLogTest::SetUp();
-        // Parallel ctest runs each case in its own process: the name needs a
-        // part no other process shares.
-        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        mDir = std::filesystem::temp_directory_path() /
-               ("norvo_streamtool_" + testName + "_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(mDir);
+        mDir = mTemp.path();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(mDir, ignored);
-        QuietLogTest::TearDown();
-    }
+    void TearDown() override { QuietLogTest::TearDown(); }
 
     std::string file(const char* name) const { return (mDir / name).string(); }
     void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) const {
@@ -58,6 +49,7 @@ protected:
         return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    norvo::test::TempDir mTemp{"streamtool"};
     std::filesystem::path mDir;
 };
 

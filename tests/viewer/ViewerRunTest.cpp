@@ -17,6 +17,7 @@
 #include "scene/properties/TextureProperty.h"
 #include "shading/StandardMaterial.h"
 #include "texture/Texture.h"
+#include "support/TempDir.h"
 #include "viewer/Viewer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,17 +142,11 @@ protected:
         if (displayMissing()) {
             GTEST_SKIP() << "no display";
         }
-        folder = fs::temp_directory_path() /
-                 ("norvo-view-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
+        temp.emplace("view-test");
+        folder = temp->path();
         fs::create_directories(folder / "textures");
     }
-    void TearDown() override {
-        if (!folder.empty()) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    }
+    void TearDown() override { temp.reset(); }
 
     int run(const std::vector<std::string>& args) {
         out.str({});
@@ -176,6 +172,7 @@ protected:
                 image.mChannels == 4 ? image.mPixels[at + 3] : 255};
     }
 
+    std::optional<norvo::test::TempDir> temp;
     fs::path folder;
     std::ostringstream out;
     std::ostringstream err;

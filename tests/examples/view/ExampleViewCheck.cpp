@@ -35,6 +35,10 @@ std::array<int, 4> rgbaAt(const norvo::os::Image& image, int x, int y) {
 TEST(ExampleViewCheck, NorvoViewDrawsEachSceneAsCommitted) {
     const char* folder = std::getenv("NORVO_EXAMPLE_VIEWS");
     ASSERT_NE(folder, nullptr) << "NORVO_EXAMPLE_VIEWS names the folder norvo-view drew into";
+    // example_scenes_view leaves this instead of pictures when it had no display.
+    if (fs::exists(fs::path(folder) / "skipped.txt")) {
+        GTEST_SKIP() << "norvo-view drew nothing: no display";
+    }
     for (const norvo::testing::ExamplePicture& picture : norvo::testing::examplePictures()) {
         const std::string name = fs::path(picture.scene).replace_extension(".png").string();
         norvo::os::Image drawn;
