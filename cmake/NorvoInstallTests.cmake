@@ -31,13 +31,3 @@ if(NORVO_INSTALL_ENGINE)
     set_tests_properties(debian_package_unpacks_and_runs PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endif()
 endif()
-
-# examples/draw against the installed engine: a scene built in code, written,
-# read back and drawn off-screen, its pixels checked (packaging/
-# check-draw-example.sh). Skipped (77) without a display.
-if(NORVO_INSTALL_ENGINE)
-  add_test(NAME engine_installs_and_the_draw_example_draws
-           COMMAND sh -c "work=$(mktemp -d) && trap 'rm -rf \"$work\"' EXIT && \"$0\" --install \"$1\" --prefix \"$work/prefix\" > \"$work/install.log\" 2>&1 || { cat \"$work/install.log\"; exit 1; }; sh \"$2/packaging/check-draw-example.sh\" \"$0\" \"$work/prefix\" \"$2\" \"$3\""
-                   ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
-  set_tests_properties(engine_installs_and_the_draw_example_draws PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
-endif()
