@@ -79,17 +79,21 @@ public:
     bool isInactive() const { return mInactive; }
     void setInactive(bool inactive) { mInactive = inactive; }
 
-    PropertySet& getOwnProperties() { return *mOwnProperties; }
-    const PropertySet& getOwnProperties() const { return *mOwnProperties; }
-    const PropertySet& getEffectiveProperties() const { return *mEffectiveProperties; }
+    // The sets and the pick data are made on first use: most frames of a
+    // scene never set a property or hold pick data. Until then the const
+    // accessors give a shared set of defaults and a default pick data.
+    // The writable own set comes with an effective set of its own.
+    PropertySet& getOwnProperties();
+    const PropertySet& getOwnProperties() const;
+    const PropertySet& getEffectiveProperties() const;
     // Sets an own property (in the slot of its kind) and its effective slot.
     void setProperty(Property* property);
 
     const EffectList& getOwnEffects() const { return mOwnEffects; }
     const EffectList& getInheritedEffects() const { return mInheritedEffects; }
 
-    geometry::PickData& getPickData() { return *mPickData; }
-    const geometry::PickData& getPickData() const { return *mPickData; }
+    geometry::PickData& getPickData();
+    const geometry::PickData& getPickData() const;
 
     Node* getParent() const { return mParent; }
 
@@ -150,9 +154,12 @@ private:
     friend class Node;
 
     void refreshInverse();
+    PropertySet& effectiveProperties();
 
     float mMaxVisibleDistance;
     float mMaxUpdateDistance;
+    // None until first used (all defaults); once made, kept for the frame's
+    // life, since callers may hold references to them.
     ::core::SmartPtr<PropertySet> mOwnProperties;
     ::core::SmartPtr<PropertySet> mEffectiveProperties;
     EffectList mOwnEffects;

@@ -259,9 +259,9 @@ TEST(FrameUpdateTest, ClonesShareOrCopyPropertiesByTheOptionsMask) {
     EXPECT_TRUE(copy->isInactive());
     EXPECT_TRUE(copy->isDirty());
     EXPECT_EQ(copy->getOwnProperties().getProperty(scene::Property::KIND_CULL), cull.get());
-    scene::Property* copiedDepth = copy->getOwnProperties().getProperty(scene::Property::KIND_DEPTH);
+    const scene::Property* copiedDepth = copy->getOwnProperties().getProperty(scene::Property::KIND_DEPTH);
     EXPECT_NE(copiedDepth, depth.get());
-    EXPECT_NE(dynamic_cast<scene::properties::DepthProperty*>(copiedDepth), nullptr);
+    EXPECT_NE(dynamic_cast<const scene::properties::DepthProperty*>(copiedDepth), nullptr);
     EXPECT_EQ(copy->getEffectiveProperties().getProperty(scene::Property::KIND_DEPTH), copiedDepth);
     ASSERT_EQ(copy->getChildren().size(), 1u);
     EXPECT_NE(copy->getChildren()[0].get(), child.get());

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace norvo::test {
@@ -128,6 +130,31 @@ TEST(PropertySetTest, SlotsStartAsDefaultsAndTakePropertiesByKind) {
     EXPECT_FALSE(set.isSet(Property::KIND_DEPTH));
 }
 
+TEST(PropertySetTest, OnlySetSlotsAreHandedOutWritable) {
+    // The default of a kind is shared by every set in the process: an unset
+    // slot is read only, so that no caller can change all frames at once.
+    static_assert(std::is_same_v<decltype(std::declval<const PropertySet&>().getProperty(0)), const Property*>);
+    PropertySet a;
+    PropertySet b;
+    EXPECT_EQ(a.getWritableProperty(Property::KIND_ALPHA), nullptr);
+    ::core::SmartPtr<AlphaProperty> blend(new AlphaProperty("blend"));
+    a.setProperty(blend.get());
+    ASSERT_EQ(a.getWritableProperty(Property::KIND_ALPHA), blend.get());
+    static_cast<AlphaProperty*>(a.getWritableProperty(Property::KIND_ALPHA))->mBlendEnabled = true;
+    EXPECT_TRUE(blend->mBlendEnabled);
+    const auto* other = dynamic_cast<const AlphaProperty*>(b.getProperty(Property::KIND_ALPHA));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->mBlendEnabled);
+    EXPECT_TRUE(other->isDefault());
+    EXPECT_EQ(a.getWritableProperty(-1), nullptr);
+    EXPECT_EQ(a.getWritableProperty(6), nullptr);
+
+    b.setPropertyFrom(a, Property::KIND_ALPHA);
+    EXPECT_EQ(b.getProperty(Property::KIND_ALPHA), blend.get());
+    EXPECT_TRUE(b.isAnySet());
+    EXPECT_FALSE(PropertySet().isAnySet());
+}
+
 TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     PropertySet source;
     ::core::SmartPtr<AlphaProperty> alpha(new AlphaProperty("alpha"));
@@ -146,7 +173,7 @@ TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     // default cull and the unmasked depth are shared.
     PropertySet deep;
     deep.copyFrom(source, 0x0005);
-    auto* clone = dynamic_cast<AlphaProperty*>(deep.getProperty(Property::KIND_ALPHA));
+    const auto* clone = dynamic_cast<const AlphaProperty*>(deep.getProperty(Property::KIND_ALPHA));
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, alpha.get());
     EXPECT_EQ(clone->getName(), "alpha");
