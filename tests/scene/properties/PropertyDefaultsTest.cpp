@@ -183,20 +183,45 @@ TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     EXPECT_EQ(deep.getProperty(Property::KIND_DEPTH), depth.get());
 }
 
+// Gives every field of a simple kind a value of its own, unlike its default
+// and unlike every other field, through the same field list the stream uses:
+// a copyTo that drops any one field writes different bytes.
+class FieldChanger {
+public:
+    void flag(bool& value) { value = !value; }
+    void raw(std::int32_t& value) { value += next(); }
+    void int32(std::int32_t& value) { value += next(); }
+    void real(float& value) { value += 0.5f * static_cast<float>(next()); }
+    void block(float (&values)[4]) {
+        for (float& value : values) {
+            real(value);
+        }
+    }
+    void byte(std::int32_t& value) { value = (value + next()) & 0xFF; }
+
+private:
+    int next() { return ++mCount; }
+    int mCount = 0;
+};
+
+template <typename T>
+void changeEveryField(T& property) {
+    FieldChanger changer;
+    T::visitFields(property, changer);
+}
+
 TEST(PropertyCloneTest, EveryKindClonesItsClassNameAndFields) {
     core::CloningOptions options;
     AlphaProperty alpha("a");
-    alpha.mBlendEnabled = true;
-    alpha.mDestination = renderer::BLEND_ZERO;
+    changeEveryField(alpha);
     MaterialProperty material("m");
-    material.mEmission[1] = 0.5f;
-    material.mColorMask = 0;
+    changeEveryField(material);
     CullProperty cull("c");
-    cull.mScissorHeight = 7;
+    changeEveryField(cull);
     DepthProperty depth("d");
-    depth.mFar = 0.5f;
+    changeEveryField(depth);
     PolygonProperty polygon("p");
-    polygon.mOffsetUnits = 9.0f;
+    changeEveryField(polygon);
     TextureProperty textures("t");
     ::core::SmartPtr<texture::Texture> brick(new texture::Texture("brick"));
     textures.getStage(8)->setTexture(brick.get());
@@ -215,8 +240,10 @@ TEST(PropertyCloneTest, EveryKindClonesItsClassNameAndFields) {
         ASSERT_NE(property, nullptr);
         EXPECT_EQ(property->getName(), source->getName());
         EXPECT_EQ(property->getKind(), source->getKind());
-        // The clone writes the same fields (the name and type included).
+        // The clone writes the same fields (the name and type included), and
+        // none of them is a default's.
         EXPECT_EQ(writeShared(*property, false).bytes, writeShared(*source, false).bytes);
+        EXPECT_NE(writeShared(*property, false).bytes, writeShared(*Property::getDefault(source->getKind()), false).bytes);
     }
     ::core::SmartPtr<core::Object> copy(textures.clone(options));
     const auto& clone = dynamic_cast<const TextureProperty&>(*copy);
