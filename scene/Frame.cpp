@@ -42,6 +42,11 @@ const geometry::PickData& defaultPickData() {
     return *sPickData;
 }
 
+const EffectList& emptyEffectList() {
+    static const EffectList sList;
+    return sList;
+}
+
 bool isDefault(const geometry::PickData& pick) {
     const geometry::PickData& fresh = defaultPickData();
     return pick.getMeshData() == nullptr && pick.getIndexOffset() == fresh.getIndexOffset() &&
@@ -58,13 +63,26 @@ Frame::Frame(std::string name, std::int32_t kind)
 Frame::~Frame() {
     // Out of every effect's sets first, so that none keeps a pointer to this
     // frame once the lists release them.
-    for (const EffectList* list : {&mOwnEffects, &mInheritedEffects}) {
-        for (const auto& [kind, entry] : list->getEntries()) {
-            entry.mEffect->forgetFrame(*this);
+    for (const EffectList* list : {mOwnEffects.get(), mInheritedEffects.get()}) {
+        if (list != nullptr) {
+            for (const auto& [kind, entry] : list->getEntries()) {
+                entry.mEffect->forgetFrame(*this);
+            }
         }
     }
-    mInheritedEffects.clear();
-    mOwnEffects.clear();
+    for (EffectList* list : {mInheritedEffects.get(), mOwnEffects.get()}) {
+        if (list != nullptr) {
+            list->clear();
+        }
+    }
+}
+
+const EffectList& Frame::getOwnEffects() const {
+    return mOwnEffects ? *mOwnEffects : emptyEffectList();
+}
+
+const EffectList& Frame::getInheritedEffects() const {
+    return mInheritedEffects ? *mInheritedEffects : emptyEffectList();
 }
 
 void Frame::setLocalTransform(const Transform& local) {
@@ -207,16 +225,21 @@ void Frame::updateEffects() {
     if (mKind == KIND_EFFECT) {
         return;
     }
-    mInheritedEffects.clear();
-    for (const auto& [kind, entry] : mOwnEffects.getEntries()) {
-        mInheritedEffects.add(*entry.mEffect);
+    const EffectList& own = getOwnEffects();
+    const EffectList& parents = mParent != nullptr ? mParent->getInheritedEffects() : emptyEffectList();
+    if (!mInheritedEffects) {
+        if (own.empty() && parents.empty()) {
+            return; // nothing inherited, and no list needed for it
+        }
+        mInheritedEffects = std::make_unique<EffectList>();
     }
-    if (mParent == nullptr) {
-        return;
+    mInheritedEffects->clear();
+    for (const auto& [kind, entry] : own.getEntries()) {
+        mInheritedEffects->add(*entry.mEffect);
     }
-    for (const auto& [kind, entry] : mParent->mInheritedEffects.getEntries()) {
+    for (const auto& [kind, entry] : parents.getEntries()) {
         if (!entry.mEffect->excludes(*this)) {
-            mInheritedEffects.add(*entry.mEffect);
+            mInheritedEffects->add(*entry.mEffect);
         }
     }
 }
@@ -240,11 +263,16 @@ void Frame::addOwnEffect(Effect& effect) {
     if (&effect.getEffectObject() == this) {
         return;
     }
-    mOwnEffects.add(effect);
+    if (!mOwnEffects) {
+        mOwnEffects = std::make_unique<EffectList>();
+    }
+    mOwnEffects->add(effect);
 }
 
 void Frame::removeOwnEffect(Effect& effect) {
-    mOwnEffects.remove(effect);
+    if (mOwnEffects) {
+        mOwnEffects->remove(effect);
+    }
 }
 
 core::Object* Frame::clone(core::CloningOptions& options) const {
@@ -292,7 +320,7 @@ void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) cons
     // and a new pick data.
     core::writeObject(serializer, &getOwnProperties(), stream, false);
     core::writeObject(serializer, &getPickData(), stream, false);
-    const EffectList::Entries& effects = mOwnEffects.getEntries();
+    const EffectList::Entries& effects = getOwnEffects().getEntries();
     checkSerialize(effects.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) &&
                    stream.writeInt32(static_cast<std::int32_t>(effects.size())));
     // The multimap's order is kind order.

@@ -14,6 +14,7 @@
 #include "scene/properties/PropertySet.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -89,8 +90,9 @@ public:
     // Sets an own property (in the slot of its kind) and its effective slot.
     void setProperty(Property* property);
 
-    const EffectList& getOwnEffects() const { return mOwnEffects; }
-    const EffectList& getInheritedEffects() const { return mInheritedEffects; }
+    // Made on first use like the sets; until then an empty list.
+    const EffectList& getOwnEffects() const;
+    const EffectList& getInheritedEffects() const;
 
     geometry::PickData& getPickData();
     const geometry::PickData& getPickData() const;
@@ -162,8 +164,8 @@ private:
     // life, since callers may hold references to them.
     ::core::SmartPtr<PropertySet> mOwnProperties;
     ::core::SmartPtr<PropertySet> mEffectiveProperties;
-    EffectList mOwnEffects;
-    EffectList mInheritedEffects;
+    std::unique_ptr<EffectList> mOwnEffects;
+    std::unique_ptr<EffectList> mInheritedEffects;
     ::core::SmartPtr<geometry::PickData> mPickData;
     const std::int32_t mKind;
     bool mInactive = false;
