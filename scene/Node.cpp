@@ -5,9 +5,9 @@
 #include "object/Stream.h"
 #include "scene/ObjectHandler.h"
 
-#include <utility>
-
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace norvo::scene {
 
