@@ -316,10 +316,21 @@ void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) cons
     checkSerialize(writeSphere(stream, mCurrentBound));
     checkSerialize(writeSphere(stream, mModelBound));
     checkSerialize(stream.writeBool(mCustomComposition));
-    // Unshared records: a frame without its own writes the bytes of a new set
-    // and a new pick data.
-    core::writeObject(serializer, &getOwnProperties(), stream, false);
-    core::writeObject(serializer, &getPickData(), stream, false);
+    // Unshared records: a frame without its own writes a new set and a new
+    // pick data, made here (not the shared defaults, which a caller may have
+    // written shared into this stream, making them back-references).
+    if (mOwnProperties) {
+        core::writeObject(serializer, mOwnProperties.get(), stream, false);
+    } else {
+        const PropertySet none;
+        core::writeObject(serializer, &none, stream, false);
+    }
+    if (mPickData) {
+        core::writeObject(serializer, mPickData.get(), stream, false);
+    } else {
+        const geometry::PickData none;
+        core::writeObject(serializer, &none, stream, false);
+    }
     const EffectList::Entries& effects = getOwnEffects().getEntries();
     checkSerialize(effects.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) &&
                    stream.writeInt32(static_cast<std::int32_t>(effects.size())));

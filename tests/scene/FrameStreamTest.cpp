@@ -288,6 +288,28 @@ TEST(FrameStreamTest, AFrameThatListsAnEffectDoesNotBecomeItsTarget) {
     }
 }
 
+TEST(FrameStreamTest, AFrameWithoutItsOwnSetAndPickDataWritesThemInFull) {
+    // A frame that never made its set or pick data shows shared defaults
+    // through its const accessors; a caller that wrote those shared into the
+    // stream must not turn the frame's embedded records into references.
+    ::core::SmartPtr<Frame> frame(new Frame("plain"));
+    const Frame& view = *frame;
+    const std::vector<std::uint8_t> alone = writtenShared(*frame, false);
+
+    stream::MemoryStream out;
+    core::Serializer writer;
+    core::writeObject(writer, &view.getOwnProperties(), out, true);
+    core::writeObject(writer, &view.getPickData(), out, true);
+    const std::size_t before = static_cast<std::size_t>(out.size());
+    core::writeObject(writer, frame.get(), out, true);
+    std::vector<std::uint8_t> after(out.data() + before, out.data() + out.size());
+    // The same record but for the frame's own id (2 instead of 0).
+    ASSERT_EQ(after.size(), alone.size());
+    ASSERT_GE(after.size(), 8u);
+    after[4] = alone[4];
+    EXPECT_EQ(after, alone);
+}
+
 TEST(FrameStreamTest, AnEffectInAnEffectsOwnListIsDropped) {
     // An FX record whose own effect list names the FX itself would hold
     // itself alive: effects keep no effects.
