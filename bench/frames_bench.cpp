@@ -2,7 +2,10 @@
 // one root, each frame with a property of its own) against a plain loop that
 // composes the same transforms in the same order (target: at most 1.5); and
 // reading 100,000 frame records against reading as many named-object records
-// of the same size (reported, no target: read the two rows of the table).
+// of the same size (reported, no target: read the two rows of the table);
+// and building a chain of 40,000 nodes, parent first and child first,
+// against making the same nodes unattached (target: at most 3 each; the
+// cycle check of attaching once made the parent-first chain quadratic).
 
 #include "BenchRatio.h"
 #include "object/MemoryStream.h"
@@ -87,6 +90,51 @@ void BM_PlainComposition(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainComposition)->Unit(benchmark::kMillisecond);
 
+constexpr int kChainLength = 40000;
+
+std::vector<::core::SmartPtr<Node>> makeNodes() {
+    std::vector<::core::SmartPtr<Node>> nodes;
+    nodes.reserve(kChainLength);
+    for (int i = 0; i < kChainLength; ++i) {
+        nodes.emplace_back(new Node("n"));
+    }
+    return nodes;
+}
+
+// Making and freeing the nodes alone.
+void BM_MakeChainNodes(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<::core::SmartPtr<Node>> nodes = makeNodes();
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+BENCHMARK(BM_MakeChainNodes)->Unit(benchmark::kMillisecond);
+
+// Each node attached below the last one: every attach has the whole chain
+// above it.
+void BM_BuildChainParentFirst(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<::core::SmartPtr<Node>> nodes = makeNodes();
+        for (std::size_t i = 1; i < nodes.size(); ++i) {
+            nodes[i - 1]->attachChild(nodes[i].get());
+        }
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+BENCHMARK(BM_BuildChainParentFirst)->Unit(benchmark::kMillisecond);
+
+// Each node given the chain built so far, as a reader of a file does.
+void BM_BuildChainChildFirst(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<::core::SmartPtr<Node>> nodes = makeNodes();
+        for (std::size_t i = 1; i < nodes.size(); ++i) {
+            nodes[i]->attachChild(nodes[i - 1].get());
+        }
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+BENCHMARK(BM_BuildChainChildFirst)->Unit(benchmark::kMillisecond);
+
 std::vector<std::uint8_t> writeRecords(const norvo::core::Serializable& object) {
     norvo::stream::MemoryStream out;
     ::core::SmartPtr<norvo::core::Serializer> serializer = norvo::core::Serializer::withRegisteredFactories();
@@ -139,5 +187,8 @@ BENCHMARK(BM_ReadNamedObjects)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // The reading ratio has no target: BM_ReadFrames / BM_ReadNamedObjects is
     // read off the table.
-    return norvo::bench::runWithRatios(argc, argv, {{"BM_SceneUpdate", "BM_PlainComposition", 1.5}});
+    return norvo::bench::runWithRatios(argc, argv,
+                                       {{"BM_SceneUpdate", "BM_PlainComposition", 1.5},
+                                        {"BM_BuildChainParentFirst", "BM_MakeChainNodes", 3.0},
+                                        {"BM_BuildChainChildFirst", "BM_MakeChainNodes", 3.0}});
 }

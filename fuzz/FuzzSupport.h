@@ -2,13 +2,15 @@
 // What the fuzz targets share: their start-up, the reading modes they try,
 // and the peak of live heap over a stretch of a run (through the sanitizer's
 // allocation hooks; without AddressSanitizer nothing is measured and the
-// peak reads 0).
+// peak reads 0). The fuzz preset always builds with AddressSanitizer.
 
 #include "core/Logger.h"
 #include "object/FormatVersion.h"
 #include "texture/TexturePool.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,23 +25,33 @@
 namespace norvo::fuzz {
 
 #if defined(NORVO_FUZZ_TRACK_HEAP)
+// Live heap growth since startHeapPeak: bytes allocated minus bytes freed
+// (signed: freeing what was there before lowers it), its peak, and the
+// bound at which the hook traps, at the allocation that passes it, so that
+// the report shows where the memory went.
 inline bool sHeapTracking = false;
-inline std::size_t sHeapLive = 0;
-inline std::size_t sHeapPeak = 0;
+inline std::int64_t sHeapLive = 0;
+inline std::int64_t sHeapPeak = 0;
+inline std::int64_t sHeapLimit = 0;
 
 inline void onHeapMalloc(const volatile void* /*pointer*/, std::size_t size) {
     if (sHeapTracking) {
-        sHeapLive += size;
+        sHeapLive += static_cast<std::int64_t>(size);
         if (sHeapLive > sHeapPeak) {
             sHeapPeak = sHeapLive;
+            if (sHeapLimit > 0 && sHeapPeak > sHeapLimit) {
+                sHeapTracking = false;
+                std::fprintf(stderr, "live heap grew by %lld bytes, above the bound of %lld bytes\n",
+                             static_cast<long long>(sHeapPeak), static_cast<long long>(sHeapLimit));
+                __builtin_trap();
+            }
         }
     }
 }
 
 inline void onHeapFree(const volatile void* pointer) {
     if (sHeapTracking && pointer != nullptr) {
-        const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
-        sHeapLive = size > sHeapLive ? 0 : sHeapLive - size;
+        sHeapLive -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
     }
 }
 #endif
@@ -85,11 +97,15 @@ void forEachReading(Read read) {
     }
 }
 
-inline void startHeapPeak() {
+// Starts measuring; a growth above limit bytes (0: none) traps at once.
+inline void startHeapPeak(std::size_t limit = 0) {
 #if defined(NORVO_FUZZ_TRACK_HEAP)
     sHeapLive = 0;
     sHeapPeak = 0;
+    sHeapLimit = static_cast<std::int64_t>(limit);
     sHeapTracking = true;
+#else
+    (void)limit;
 #endif
 }
 
@@ -97,7 +113,7 @@ inline void startHeapPeak() {
 inline std::size_t stopHeapPeak() {
 #if defined(NORVO_FUZZ_TRACK_HEAP)
     sHeapTracking = false;
-    return sHeapPeak;
+    return static_cast<std::size_t>(sHeapPeak);
 #else
     return 0;
 #endif

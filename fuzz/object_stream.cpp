@@ -18,11 +18,17 @@
 
 namespace {
 
-// The bound on what reading may hold: 4 times the input plus 1 MiB.
+// The bound on what reading may hold: 4 times the input plus 1 MiB. The
+// heap hook traps as soon as the read passes it; this reports the peak of a
+// read that stayed below (NORVO_FUZZ_REPORT_PEAK) and checks it once more.
+std::size_t heapBound(std::size_t size) {
+    return 4 * size + (1u << 20);
+}
+
 void checkPeak(std::size_t size, const norvo::core::FormatVersion& version, bool swap) {
 #if defined(NORVO_FUZZ_TRACK_HEAP)
     const std::size_t peak = norvo::fuzz::stopHeapPeak();
-    const std::size_t limit = 4 * size + (1u << 20);
+    const std::size_t limit = heapBound(size);
     static const bool sReport = std::getenv("NORVO_FUZZ_REPORT_PEAK") != nullptr;
     if (sReport) {
         std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes, version %u, swap %d\n", peak, size,
@@ -46,7 +52,7 @@ void readAll(const std::uint8_t* data, std::size_t size, norvo::core::FormatVers
     stream::MemoryStream in(stream::MemoryStream::kView, data, size);
     in.mSwapBytes = swap;
     auto reader = core::Serializer::withRegisteredFactories(version);
-    norvo::fuzz::startHeapPeak();
+    norvo::fuzz::startHeapPeak(heapBound(size));
     std::deque<::core::SmartPtr<core::Object>> objects;
     try {
         while (in.available() > 0) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace norvo::scene {
 
@@ -29,23 +30,59 @@ bool writeSphere(stream::Stream& stream, const Sphere& sphere) {
 bool readSphere(stream::Stream& stream, Sphere& sphere) {
     return stream.readFloats(sphere.mCentre.data(), 3) && stream.readRaw4(&sphere.mRadius);
 }
+
+// What a frame without a set or pick data of its own reads as, and writes.
+const PropertySet& defaultPropertySet() {
+    static const ::core::SmartPtr<PropertySet> sSet(new PropertySet());
+    return *sSet;
+}
+
+const geometry::PickData& defaultPickData() {
+    static const ::core::SmartPtr<geometry::PickData> sPickData(new geometry::PickData());
+    return *sPickData;
+}
+
+const EffectList& emptyEffectList() {
+    static const EffectList sList;
+    return sList;
+}
+
+bool isDefault(const geometry::PickData& pick) {
+    const geometry::PickData& fresh = defaultPickData();
+    return pick.getMeshData() == nullptr && pick.getIndexOffset() == fresh.getIndexOffset() &&
+           pick.getIndexCount() == fresh.getIndexCount() && pick.getTriangleOffset() == fresh.getTriangleOffset() &&
+           pick.getTriangleCount() == fresh.getTriangleCount() && pick.getFlags() == fresh.getFlags() &&
+           pick.getPRule() == fresh.getPRule();
+}
 } // namespace
 
 Frame::Frame(std::string name, std::int32_t kind)
     : HandledObject(std::move(name)), mMaxVisibleDistance(kFarthest), mMaxUpdateDistance(kFarthest),
-      mOwnProperties(new PropertySet()), mEffectiveProperties(new PropertySet()),
-      mPickData(new geometry::PickData()), mKind(kind) {}
+      mKind(kind) {}
 
 Frame::~Frame() {
     // Out of every effect's sets first, so that none keeps a pointer to this
     // frame once the lists release them.
-    for (const EffectList* list : {&mOwnEffects, &mInheritedEffects}) {
-        for (const auto& [kind, entry] : list->getEntries()) {
-            entry.mEffect->forgetFrame(*this);
+    for (const EffectList* list : {mOwnEffects.get(), mInheritedEffects.get()}) {
+        if (list != nullptr) {
+            for (const auto& [kind, entry] : list->getEntries()) {
+                entry.mEffect->forgetFrame(*this);
+            }
         }
     }
-    mInheritedEffects.clear();
-    mOwnEffects.clear();
+    for (EffectList* list : {mInheritedEffects.get(), mOwnEffects.get()}) {
+        if (list != nullptr) {
+            list->clear();
+        }
+    }
+}
+
+const EffectList& Frame::getOwnEffects() const {
+    return mOwnEffects ? *mOwnEffects : emptyEffectList();
+}
+
+const EffectList& Frame::getInheritedEffects() const {
+    return mInheritedEffects ? *mInheritedEffects : emptyEffectList();
 }
 
 void Frame::setLocalTransform(const Transform& local) {
@@ -72,12 +109,48 @@ void Frame::refreshInverse() {
     mInverseStale = false;
 }
 
+PropertySet& Frame::getOwnProperties() {
+    if (!mOwnProperties) {
+        mOwnProperties = new PropertySet();
+        // What is set in the own set reaches the effective one through
+        // setProperty or the next updateProperties, as it always did.
+        effectiveProperties();
+    }
+    return *mOwnProperties;
+}
+
+const PropertySet& Frame::getOwnProperties() const {
+    return mOwnProperties ? *mOwnProperties : defaultPropertySet();
+}
+
+const PropertySet& Frame::getEffectiveProperties() const {
+    return mEffectiveProperties ? *mEffectiveProperties : defaultPropertySet();
+}
+
+PropertySet& Frame::effectiveProperties() {
+    if (!mEffectiveProperties) {
+        mEffectiveProperties = new PropertySet();
+    }
+    return *mEffectiveProperties;
+}
+
+geometry::PickData& Frame::getPickData() {
+    if (!mPickData) {
+        mPickData = new geometry::PickData();
+    }
+    return *mPickData;
+}
+
+const geometry::PickData& Frame::getPickData() const {
+    return mPickData ? *mPickData : defaultPickData();
+}
+
 void Frame::setProperty(Property* property) {
     if (property == nullptr) {
         return;
     }
-    mOwnProperties->setProperty(property);
-    mEffectiveProperties->setProperty(property);
+    getOwnProperties().setProperty(property);
+    effectiveProperties().setProperty(property);
 }
 
 void Frame::update(float time, bool runHandlers) {
@@ -94,10 +167,11 @@ bool Frame::updateOwn(float time, bool runHandlers) {
         if ((flags & FLAG_RUN_HANDLERS) != 0) {
             HandledObject::runHandlers(time);
         }
-        if ((flags & FLAG_RUN_PROPERTY_HANDLERS) != 0) {
+        if ((flags & FLAG_RUN_PROPERTY_HANDLERS) != 0 && mOwnProperties) {
             for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
-                Property* property = mOwnProperties->getProperty(kind);
-                if (property != nullptr && !property->isDefault() && property->hasHandlers()) {
+                // None for a default property.
+                Property* property = mOwnProperties->getWritableProperty(kind);
+                if (property != nullptr && property->hasHandlers()) {
                     property->runHandlers(time);
                 }
             }
@@ -130,14 +204,19 @@ bool Frame::updateOwn(float time, bool runHandlers) {
 void Frame::updateProperties() {
     // From the own properties every time: a frame that changed parents must
     // not keep what it inherited from the old one.
-    mEffectiveProperties->copyFrom(*mOwnProperties);
-    if (mParent == nullptr) {
+    const PropertySet* inherited = mParent != nullptr ? mParent->mEffectiveProperties.get() : nullptr;
+    if (!mEffectiveProperties && !mOwnProperties && (inherited == nullptr || !inherited->isAnySet())) {
+        return; // defaults, and nothing to inherit: no set needed
+    }
+    PropertySet& effective = effectiveProperties();
+    effective.copyFrom(std::as_const(*this).getOwnProperties());
+    if (inherited == nullptr) {
         return;
     }
-    const PropertySet& inherited = *mParent->mEffectiveProperties;
+    const PropertySet& own = std::as_const(*this).getOwnProperties();
     for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
-        if (!mOwnProperties->isSet(kind) && inherited.isSet(kind)) {
-            mEffectiveProperties->setProperty(inherited.getProperty(kind));
+        if (!own.isSet(kind) && inherited->isSet(kind)) {
+            effective.setPropertyFrom(*inherited, kind);
         }
     }
 }
@@ -146,16 +225,21 @@ void Frame::updateEffects() {
     if (mKind == KIND_EFFECT) {
         return;
     }
-    mInheritedEffects.clear();
-    for (const auto& [kind, entry] : mOwnEffects.getEntries()) {
-        mInheritedEffects.add(*entry.mEffect);
+    const EffectList& own = getOwnEffects();
+    const EffectList& parents = mParent != nullptr ? mParent->getInheritedEffects() : emptyEffectList();
+    if (!mInheritedEffects) {
+        if (own.empty() && parents.empty()) {
+            return; // nothing inherited, and no list needed for it
+        }
+        mInheritedEffects = std::make_unique<EffectList>();
     }
-    if (mParent == nullptr) {
-        return;
+    mInheritedEffects->clear();
+    for (const auto& [kind, entry] : own.getEntries()) {
+        mInheritedEffects->add(*entry.mEffect);
     }
-    for (const auto& [kind, entry] : mParent->mInheritedEffects.getEntries()) {
+    for (const auto& [kind, entry] : parents.getEntries()) {
         if (!entry.mEffect->excludes(*this)) {
-            mInheritedEffects.add(*entry.mEffect);
+            mInheritedEffects->add(*entry.mEffect);
         }
     }
 }
@@ -179,11 +263,16 @@ void Frame::addOwnEffect(Effect& effect) {
     if (&effect.getEffectObject() == this) {
         return;
     }
-    mOwnEffects.add(effect);
+    if (!mOwnEffects) {
+        mOwnEffects = std::make_unique<EffectList>();
+    }
+    mOwnEffects->add(effect);
 }
 
 void Frame::removeOwnEffect(Effect& effect) {
-    mOwnEffects.remove(effect);
+    if (mOwnEffects) {
+        mOwnEffects->remove(effect);
+    }
 }
 
 core::Object* Frame::clone(core::CloningOptions& options) const {
@@ -203,11 +292,19 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
     // Only an option of the right class carries a mask.
     const auto* option = dynamic_cast<const PropertyCO*>(options.getOption(Property::sType));
     const std::uint16_t mask = option != nullptr ? option->getMask() : 0;
-    target->mOwnProperties->copyFrom(*mOwnProperties, mask);
-    target->mEffectiveProperties->copyFrom(*target->mOwnProperties);
+    // Sets and pick data only where there is something to copy, or where
+    // the copy has its own already.
+    if (mOwnProperties || target->mOwnProperties) {
+        target->getOwnProperties().copyFrom(getOwnProperties(), mask);
+        target->effectiveProperties().copyFrom(*target->mOwnProperties);
+    } else if (target->mEffectiveProperties) {
+        target->mEffectiveProperties->copyFrom(defaultPropertySet());
+    }
     target->mInactive = mInactive;
     target->mDirty = true;
-    target->mPickData->copyFrom(*mPickData);
+    if (mPickData || target->mPickData) {
+        target->getPickData().copyFrom(std::as_const(*this).getPickData());
+    }
 }
 
 void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) const {
@@ -219,9 +316,22 @@ void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) cons
     checkSerialize(writeSphere(stream, mCurrentBound));
     checkSerialize(writeSphere(stream, mModelBound));
     checkSerialize(stream.writeBool(mCustomComposition));
-    core::writeObject(serializer, mOwnProperties.get(), stream, false);
-    core::writeObject(serializer, mPickData.get(), stream, false);
-    const EffectList::Entries& effects = mOwnEffects.getEntries();
+    // Unshared records: a frame without its own writes a new set and a new
+    // pick data, made here (not the shared defaults, which a caller may have
+    // written shared into this stream, making them back-references).
+    if (mOwnProperties) {
+        core::writeObject(serializer, mOwnProperties.get(), stream, false);
+    } else {
+        const PropertySet none;
+        core::writeObject(serializer, &none, stream, false);
+    }
+    if (mPickData) {
+        core::writeObject(serializer, mPickData.get(), stream, false);
+    } else {
+        const geometry::PickData none;
+        core::writeObject(serializer, &none, stream, false);
+    }
+    const EffectList::Entries& effects = getOwnEffects().getEntries();
     checkSerialize(effects.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) &&
                    stream.writeInt32(static_cast<std::int32_t>(effects.size())));
     // The multimap's order is kind order.
@@ -251,9 +361,28 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
     checkDeserialize(readSphere(stream, mCurrentBound));
     checkDeserialize(readSphere(stream, mModelBound));
     checkDeserialize(stream.readBool(mCustomComposition));
-    readEmbedded(serializer, stream, *mOwnProperties);
-    mEffectiveProperties->copyFrom(*mOwnProperties);
-    readEmbedded(serializer, stream, *mPickData);
+    {
+        // Read into a set of the frame's own (the one it has, or a new one),
+        // and a new one is kept only when the record set a slot or was
+        // entered in the serializer's maps, where others may refer to it.
+        ::core::SmartPtr<PropertySet> own = mOwnProperties ? mOwnProperties : new PropertySet();
+        readEmbedded(serializer, stream, *own);
+        if (mOwnProperties || own->isAnySet() || own->getRefCount() > 1) {
+            mOwnProperties = own;
+        }
+    }
+    if (mOwnProperties && (mOwnProperties->isAnySet() || mEffectiveProperties)) {
+        effectiveProperties().copyFrom(*mOwnProperties);
+    } else if (mEffectiveProperties) {
+        mEffectiveProperties->copyFrom(defaultPropertySet());
+    }
+    {
+        ::core::SmartPtr<geometry::PickData> pick = mPickData ? mPickData : new geometry::PickData();
+        readEmbedded(serializer, stream, *pick);
+        if (mPickData || !isDefault(*pick) || pick->getRefCount() > 1) {
+            mPickData = pick;
+        }
+    }
     std::int32_t count = 0;
     checkDeserialize(stream.readCount(count, kMinRecordSize));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -263,11 +392,11 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
         if (effect == nullptr || mKind == KIND_EFFECT) {
             continue;
         }
-        // The effect's own record may have made this frame its target
-        // already; the list keeps each effect once.
-        if (!effect->addTarget(*this)) {
-            addOwnEffect(*effect);
-        }
+        // Into the own list only: the effect's own record says which frames
+        // it targets, and a frame that lists it is not made one (that would
+        // write back a target the file never had). The list keeps each
+        // effect once, also when the effect's record targeted this frame.
+        addOwnEffect(*effect);
     }
     mMaxVisibleDistance = kFarthest;
     mMaxUpdateDistance = kFarthest;

@@ -14,6 +14,7 @@
 #include "scene/properties/PropertySet.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -79,17 +80,22 @@ public:
     bool isInactive() const { return mInactive; }
     void setInactive(bool inactive) { mInactive = inactive; }
 
-    PropertySet& getOwnProperties() { return *mOwnProperties; }
-    const PropertySet& getOwnProperties() const { return *mOwnProperties; }
-    const PropertySet& getEffectiveProperties() const { return *mEffectiveProperties; }
+    // The sets and the pick data are made on first use: most frames of a
+    // scene never set a property or hold pick data. Until then the const
+    // accessors give a shared set of defaults and a default pick data.
+    // The writable own set comes with an effective set of its own.
+    PropertySet& getOwnProperties();
+    const PropertySet& getOwnProperties() const;
+    const PropertySet& getEffectiveProperties() const;
     // Sets an own property (in the slot of its kind) and its effective slot.
     void setProperty(Property* property);
 
-    const EffectList& getOwnEffects() const { return mOwnEffects; }
-    const EffectList& getInheritedEffects() const { return mInheritedEffects; }
+    // Made on first use like the sets; until then an empty list.
+    const EffectList& getOwnEffects() const;
+    const EffectList& getInheritedEffects() const;
 
-    geometry::PickData& getPickData() { return *mPickData; }
-    const geometry::PickData& getPickData() const { return *mPickData; }
+    geometry::PickData& getPickData();
+    const geometry::PickData& getPickData() const;
 
     Node* getParent() const { return mParent; }
 
@@ -150,13 +156,16 @@ private:
     friend class Node;
 
     void refreshInverse();
+    PropertySet& effectiveProperties();
 
     float mMaxVisibleDistance;
     float mMaxUpdateDistance;
+    // None until first used (all defaults); once made, kept for the frame's
+    // life, since callers may hold references to them.
     ::core::SmartPtr<PropertySet> mOwnProperties;
     ::core::SmartPtr<PropertySet> mEffectiveProperties;
-    EffectList mOwnEffects;
-    EffectList mInheritedEffects;
+    std::unique_ptr<EffectList> mOwnEffects;
+    std::unique_ptr<EffectList> mInheritedEffects;
     ::core::SmartPtr<geometry::PickData> mPickData;
     const std::int32_t mKind;
     bool mInactive = false;

@@ -3,8 +3,11 @@
 #include "object/ObjectFactory.h"
 #include "object/Serializer.h"
 #include "object/Stream.h"
+#include "scene/ObjectHandler.h"
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace norvo::scene {
 
@@ -19,23 +22,61 @@ constexpr std::size_t kMinRecordSize = 12;
 
 Node::Node(std::string name) : Frame(std::move(name), KIND_NODE) {}
 
+namespace {
+// The children of nodes being destroyed on this thread, waiting for their
+// release. A chain of a million nodes would otherwise be destroyed by a
+// million nested destructor calls; this way the outermost ~Node releases
+// them one after the other, each dying node handing its own children over.
+thread_local std::vector<::core::SmartPtr<Frame>>* tDyingChildren = nullptr;
+} // namespace
+
 Node::~Node() {
     for (const auto& child : mChildren) {
         if (child->mParent == this) {
             child->mParent = nullptr;
         }
     }
+    if (mChildren.empty()) {
+        return;
+    }
+    // Reversed onto a stack, so that the first child is released first.
+    const auto handOver = [this](std::vector<::core::SmartPtr<Frame>>& dying) {
+        for (auto child = mChildren.rbegin(); child != mChildren.rend(); ++child) {
+            dying.push_back(std::move(*child));
+        }
+        mChildren.clear();
+    };
+    if (tDyingChildren != nullptr) {
+        handOver(*tDyingChildren);
+        return;
+    }
+    std::vector<::core::SmartPtr<Frame>> dying;
+    dying.reserve(mChildren.size());
+    handOver(dying);
+    tDyingChildren = &dying;
+    while (!dying.empty()) {
+        // Out of the stack before the release, which may push onto it.
+        const ::core::SmartPtr<Frame> child = std::move(dying.back());
+        dying.pop_back();
+    }
+    tDyingChildren = nullptr;
 }
 
 bool Node::attachChild(Frame* child) {
-    if (child == nullptr) {
+    if (child == nullptr || child == this) {
         return false;
     }
-    // The child must not be this node or above it: a node that holds its own
+    // The child must not be above this node: a node that holds its own
     // ancestor makes a cycle that updates never leave and counts never free.
-    for (const Frame* frame = this; frame != nullptr; frame = frame->mParent) {
-        if (frame == child) {
-            return false;
+    // An ancestor has children (the way down to this node), so a child
+    // without any cannot be one, and building a hierarchy or reading one
+    // never walks the whole chain above.
+    const Node* childNode = child->asNode();
+    if (childNode != nullptr && !childNode->mChildren.empty()) {
+        for (const Frame* frame = mParent; frame != nullptr; frame = frame->mParent) {
+            if (frame == child) {
+                return false;
+            }
         }
     }
     // The new reference first: detaching from the old parent may drop the
@@ -66,74 +107,141 @@ bool Node::detachChild(Frame* child) {
 }
 
 bool Node::isDescendant(const Frame* frame) const {
-    for (const auto& child : mChildren) {
-        if (child.get() == frame) {
-            return true;
-        }
-        const Node* node = child->asNode();
-        if (node != nullptr && node->isDescendant(frame)) {
+    // A frame has one parent and is in that node's child list only, so the
+    // way up from it answers without searching the subtree.
+    if (frame == nullptr) {
+        return false;
+    }
+    for (const Node* node = frame->mParent; node != nullptr; node = node->mParent) {
+        if (node == this) {
             return true;
         }
     }
     return false;
 }
 
-void Node::update(float time, bool runHandlers) {
-    // Each child is an allocation of its own, a cache miss or two away, and
-    // the pass is one long chain of such misses. Asking for the next child's
-    // lines before the work in front of it (this node's own step, the
-    // previous sibling's subtree) lets them arrive meanwhile.
-    const auto prefetch = [](const Frame& frame) {
-        __builtin_prefetch(&frame); // the vtable pointer
-        // The update fields, and a node's child list right after them.
-        const char* const end = reinterpret_cast<const char*>(&frame.mWorldBound + 1);
-        for (const char* line = reinterpret_cast<const char*>(&frame.mFlags); line < end; line += 64) {
-            __builtin_prefetch(line);
-        }
-        __builtin_prefetch(end);
+namespace {
+// Each child is an allocation of its own, a cache miss or two away, and the
+// pass is one long chain of such misses. Asking for the next frame's lines
+// before the work in front of it lets them arrive meanwhile.
+inline void prefetchUpdateFields(const Frame& frame, const void* first, const void* end) {
+    __builtin_prefetch(&frame); // the vtable pointer
+    for (const char* line = static_cast<const char*>(first); line < end; line += 64) {
+        __builtin_prefetch(line);
+    }
+    __builtin_prefetch(end); // a node's child list right after them
+}
+} // namespace
+
+template <typename Ref>
+void Node::updateTree(float time, bool runHandlers) {
+    // Depth first with an explicit stack, in the order a recursion would
+    // take: a node's own step, then each child's subtree in list order,
+    // then the node's dirty flag is cleared (its children compose with it
+    // while it is dirty). With counted entries (handlers run and may change
+    // child lists) each node's list is taken as it stood after its own
+    // step, as a snapshot would be.
+    struct Step {
+        Ref mFrame;
+        bool mLeave; // the node's subtree is done: clear its dirty flag
     };
-    if (!mChildren.empty()) {
-        prefetch(*mChildren.front());
+    const auto prefetch = [](const Frame& frame) {
+        prefetchUpdateFields(frame, &frame.mFlags, &frame.mWorldBound + 1);
+    };
+    std::vector<Step> pending;
+    pending.push_back({Ref(this), false});
+    while (!pending.empty()) {
+        Step step = std::move(pending.back());
+        pending.pop_back();
+        if (!pending.empty() && !pending.back().mLeave) {
+            prefetch(*pending.back().mFrame);
+        }
+        Frame& frame = *step.mFrame;
+        if (step.mLeave) {
+            frame.setDirty(false);
+            continue;
+        }
+        Node* node = frame.asNode();
+        if (node == nullptr) {
+            // A leaf updates itself: a camera's own part runs too.
+            frame.update(time, runHandlers);
+            continue;
+        }
+        if (!node->mChildren.empty()) {
+            prefetch(*node->mChildren.front());
+        }
+        if (node->updateOwn(time, runHandlers)) {
+            pending.push_back({Ref(node), true});
+        }
+        const auto& children = node->mChildren;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.push_back({Ref(child->get()), false});
+        }
     }
-    const bool clear = updateOwn(time, runHandlers);
+}
+
+void Node::update(float time, bool runHandlers) {
     if (runHandlers) {
-        // A counted snapshot: handlers may change the children while they run.
-        const std::vector<::core::SmartPtr<Frame>> children = mChildren;
-        for (const auto& child : children) {
-            child->update(time, runHandlers);
-        }
+        updateTree<::core::SmartPtr<Frame>>(time, runHandlers);
     } else {
-        // Nothing runs that could change the list.
-        for (std::size_t i = 0; i < mChildren.size(); ++i) {
-            if (i + 1 < mChildren.size()) {
-                prefetch(*mChildren[i + 1]);
-            }
-            mChildren[i]->update(time, runHandlers);
-        }
+        // Nothing runs that could change a child list or drop a frame.
+        updateTree<Frame*>(time, runHandlers);
     }
-    // Only now: the children compose with this node while it is dirty.
-    if (clear) {
-        setDirty(false);
+}
+
+template <typename Visit>
+void Node::visitPreOrder(Visit visit) {
+    // Depth first with an explicit stack: a node, then each child's subtree
+    // in list order.
+    std::vector<Frame*> pending{this};
+    while (!pending.empty()) {
+        Frame* frame = pending.back();
+        pending.pop_back();
+        Node* node = frame->asNode();
+        visit(*frame, node);
+        if (node != nullptr) {
+            for (auto child = node->mChildren.rbegin(); child != node->mChildren.rend(); ++child) {
+                pending.push_back(child->get());
+            }
+        }
     }
 }
 
 void Node::updateProperties() {
-    Frame::updateProperties();
-    for (const auto& child : mChildren) {
-        child->updateProperties();
-    }
+    visitPreOrder([](Frame& frame, Node* node) {
+        // A node's own step here; any other frame's own override.
+        if (node != nullptr) {
+            node->Frame::updateProperties();
+        } else {
+            frame.updateProperties();
+        }
+    });
 }
 
 void Node::updateEffects() {
-    Frame::updateEffects();
-    for (const auto& child : mChildren) {
-        child->updateEffects();
-    }
+    visitPreOrder([](Frame& frame, Node* node) {
+        if (node != nullptr) {
+            node->Frame::updateEffects();
+        } else {
+            frame.updateEffects();
+        }
+    });
 }
 
 core::Object* Node::clone(core::CloningOptions& options) const {
     return cloneAs<Node>(options, getName());
 }
+
+namespace {
+// The clone of a hierarchy in progress on this thread: nodes copied with
+// these options hand their children to it instead of cloning them at once,
+// so that a deep hierarchy is not cloned by nested calls.
+struct ChildCloning {
+    const core::CloningOptions* mOptions = nullptr;
+    std::vector<std::pair<const Node*, Node*>> mPending;
+};
+thread_local ChildCloning* tChildCloning = nullptr;
+} // namespace
 
 void Node::copyTo(core::Object& copy, core::CloningOptions& options) const {
     Frame::copyTo(copy, options);
@@ -141,9 +249,53 @@ void Node::copyTo(core::Object& copy, core::CloningOptions& options) const {
     if (target == nullptr) {
         return;
     }
-    for (const auto& child : mChildren) {
-        ::core::SmartPtr<core::Object> clone(child->clone(options));
-        target->attachChild(dynamic_cast<Frame*>(clone.get()));
+    if (tChildCloning != nullptr && tChildCloning->mOptions == &options) {
+        tChildCloning->mPending.emplace_back(this, target);
+        return;
+    }
+    // The handler option as this node's own copy left it: the children's
+    // copies point it at themselves, and the caller is to see this copy's.
+    auto* handlerOption = options.getOption(ObjectHandler::sType);
+    auto* ownerOption = dynamic_cast<ObjectHandler::ObjectHandlerCO*>(handlerOption);
+    HandledObject* owner = ownerOption != nullptr ? ownerOption->getOwner() : nullptr;
+
+    ChildCloning walk;
+    walk.mOptions = &options;
+    ChildCloning* const outer = std::exchange(tChildCloning, &walk);
+    struct Restore {
+        ChildCloning* mOuter;
+        ~Restore() { tChildCloning = mOuter; }
+    } restore{outer};
+
+    // Depth first, children in list order, as nested clones would go.
+    struct Level {
+        const Node* mSource;
+        Node* mTarget;
+        std::size_t mNext;
+    };
+    std::vector<Level> levels{{this, target, 0}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.mNext >= level.mSource->mChildren.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const Frame& child = *level.mSource->mChildren[level.mNext++];
+        Node* parentCopy = level.mTarget;
+        walk.mPending.clear();
+        ::core::SmartPtr<core::Object> clone(child.clone(options));
+        parentCopy->attachChild(dynamic_cast<Frame*>(clone.get()));
+        for (auto it = walk.mPending.rbegin(); it != walk.mPending.rend(); ++it) {
+            levels.push_back({it->first, it->second, 0});
+        }
+    }
+    walk.mPending.clear();
+
+    if (options.getOption(ObjectHandler::sType) != handlerOption) {
+        // Made by a child's copy: this copy had no handlers to own.
+        options.setOption(ObjectHandler::sType, nullptr);
+    } else if (ownerOption != nullptr) {
+        ownerOption->setOwner(owner);
     }
 }
 

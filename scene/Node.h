@@ -49,6 +49,12 @@ public:
     };
 
 private:
+    template <typename Ref>
+    void updateTree(float time, bool runHandlers);
+    // Calls visit(frame, frame as a node or none) for this node and every
+    // frame below it, depth first, children in list order.
+    template <typename Visit>
+    void visitPreOrder(Visit visit);
     void readChildren(stream::Stream& stream, core::Serializer& serializer);
 
     std::vector<::core::SmartPtr<Frame>> mChildren;

@@ -24,8 +24,27 @@ PropertySet::PropertySet() {
 
 PropertySet::~PropertySet() = default;
 
-Property* PropertySet::getProperty(std::int32_t kind) const {
+const Property* PropertySet::getProperty(std::int32_t kind) const {
     return Property::isValidKind(kind) ? mSlots[kind].get() : nullptr;
+}
+
+Property* PropertySet::getWritableProperty(std::int32_t kind) const {
+    return isSet(kind) ? mSlots[kind].get() : nullptr;
+}
+
+void PropertySet::setPropertyFrom(const PropertySet& other, std::int32_t kind) {
+    if (Property::isValidKind(kind)) {
+        mSlots[kind] = other.mSlots[kind];
+    }
+}
+
+bool PropertySet::isAnySet() const {
+    for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
+        if (isSet(kind)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PropertySet::setProperty(Property* property) {

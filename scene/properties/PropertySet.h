@@ -18,8 +18,17 @@ public:
     PropertySet();
     ~PropertySet() override;
 
-    // The property of a kind, or null outside 0..5.
-    Property* getProperty(std::int32_t kind) const;
+    // The property of a kind, or null outside 0..5. Read only: an unset slot
+    // holds the default of its kind, which every set in the process shares.
+    const Property* getProperty(std::int32_t kind) const;
+    // The property of a kind when the slot is set, to change it in place;
+    // none for an unset slot (set a property of your own instead) and
+    // outside 0..5.
+    Property* getWritableProperty(std::int32_t kind) const;
+    // Takes the other set's property of that kind (shared).
+    void setPropertyFrom(const PropertySet& other, std::int32_t kind);
+    // Whether any slot is set.
+    bool isAnySet() const;
     // Puts the property into the slot of its own kind; null is ignored.
     void setProperty(Property* property);
     // Puts the default of the kind back.

@@ -83,7 +83,7 @@ TEST(FrameStreamTest, FramesOfEveryVersionReadAndWriteBackStably) {
             EXPECT_EQ(frame->getMaxVisibleDistance(), hasDistances ? 100.0f : kFarthest);
             EXPECT_EQ(frame->getMaxUpdateDistance(), hasDistances ? 200.0f : kFarthest);
 
-            auto* cull = dynamic_cast<scene::properties::CullProperty*>(
+            const auto* cull = dynamic_cast<const scene::properties::CullProperty*>(
                 frame->getOwnProperties().getProperty(scene::Property::KIND_CULL));
             ASSERT_NE(cull, nullptr);
             EXPECT_FALSE(cull->mCullEnabled);
@@ -261,10 +261,53 @@ TEST(FrameStreamTest, AReferenceInPlaceOfTheOwnPropertiesIsCopiedIntoTheFramesOw
     const Frame& a = *node->getChildren()[0];
     const Frame& b = *node->getChildren()[1];
     EXPECT_NE(&a.getOwnProperties(), &b.getOwnProperties());
-    scene::Property* cull = a.getOwnProperties().getProperty(scene::Property::KIND_CULL);
-    ASSERT_NE(dynamic_cast<scene::properties::CullProperty*>(cull), nullptr);
+    const scene::Property* cull = a.getOwnProperties().getProperty(scene::Property::KIND_CULL);
+    ASSERT_NE(dynamic_cast<const scene::properties::CullProperty*>(cull), nullptr);
     EXPECT_EQ(b.getOwnProperties().getProperty(scene::Property::KIND_CULL), cull);
     EXPECT_EQ(b.getEffectiveProperties().getProperty(scene::Property::KIND_CULL), cull);
+}
+
+TEST(FrameStreamTest, AFrameThatListsAnEffectDoesNotBecomeItsTarget) {
+    // The frame lists a light whose own record targets nothing: the frame
+    // holds it in its own list, the light's targets stay empty, and the
+    // frame writes back the very bytes it was read from.
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "native");
+        const FormatVersion format = core::kFormatVersion1002;
+        FrameFields fields;
+        const Fields input = frameRecord(swap, format, 3, fields, {fxRecord(swap, format, 2, {}, 1)}, 0);
+        ::core::SmartPtr<core::Object> object = readTop(input, format);
+        auto* frame = dynamic_cast<Frame*>(object.get());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->getOwnEffects().size(), 1u);
+        EXPECT_EQ(frame->getOwnEffects().getKindCount(2), 1);
+        auto* light = dynamic_cast<FX*>(frame->getOwnEffects().getEntries().begin()->second.mEffect);
+        ASSERT_NE(light, nullptr);
+        EXPECT_TRUE(light->getTargets().empty());
+        EXPECT_EQ(writtenShared(*frame, swap), input.bytes().vec());
+    }
+}
+
+TEST(FrameStreamTest, AFrameWithoutItsOwnSetAndPickDataWritesThemInFull) {
+    // A frame that never made its set or pick data shows shared defaults
+    // through its const accessors; a caller that wrote those shared into the
+    // stream must not turn the frame's embedded records into references.
+    ::core::SmartPtr<Frame> frame(new Frame("plain"));
+    const Frame& view = *frame;
+    const std::vector<std::uint8_t> alone = writtenShared(*frame, false);
+
+    stream::MemoryStream out;
+    core::Serializer writer;
+    core::writeObject(writer, &view.getOwnProperties(), out, true);
+    core::writeObject(writer, &view.getPickData(), out, true);
+    const std::size_t before = static_cast<std::size_t>(out.size());
+    core::writeObject(writer, frame.get(), out, true);
+    std::vector<std::uint8_t> after(out.data() + before, out.data() + out.size());
+    // The same record but for the frame's own id (2 instead of 0).
+    ASSERT_EQ(after.size(), alone.size());
+    ASSERT_GE(after.size(), 8u);
+    after[4] = alone[4];
+    EXPECT_EQ(after, alone);
 }
 
 TEST(FrameStreamTest, AnEffectInAnEffectsOwnListIsDropped) {

@@ -3,6 +3,8 @@
 // scaled and of a singular frame), the node's child list, inheritance of
 // properties and effects, and cloning.
 
+#include "SceneTestSupport.h"
+
 #include "scene/FX.h"
 #include "scene/Frame.h"
 #include "scene/Node.h"
@@ -13,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace norvo::test {
 namespace {
@@ -40,6 +44,21 @@ Matrix matrixOf(const Transform& transform) {
         out[static_cast<std::size_t>(i)] = transform.mMatrix[i / 4][i % 4];
     }
     return out;
+}
+
+// The next float above 2: rows (1, 2, 0) and (1, kNearlyTwo, 0) leave a
+// determinant of 2.4e-7 against products of magnitude 4, a ratio far below
+// the singularity threshold though not 0. A scale apart from 1 takes the
+// general inversion.
+const float kNearlyTwo = std::nextafter(2.0f, 3.0f);
+
+Transform nearlyParallel() {
+    Transform t;
+    t.mMatrix[0][1] = 2.0f;
+    t.mMatrix[1][0] = 1.0f;
+    t.mMatrix[1][1] = kNearlyTwo;
+    t.mScale[2] = 2.0f;
+    return t;
 }
 
 TEST(FrameUpdateTest, TransformsBoundsAndInverses) {
@@ -88,6 +107,9 @@ TEST(FrameUpdateTest, TransformsBoundsAndInverses) {
          }(),
          Frame::kDefaultFlags, 1.0f, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, {1, 0, 1}, 1.0f, true,
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, {1, 0, 1}},
+        {"nearly parallel rows: a determinant lost in cancellation counts as singular", std::nullopt, nearlyParallel(),
+         Frame::kDefaultFlags, 1.0f, {1, 2, 0, 0, 1, kNearlyTwo, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 1, 2}, 2.0f, true,
+         {1, 2, 0, 0, 1, kNearlyTwo, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,6 +145,70 @@ TEST(FrameUpdateTest, TransformsBoundsAndInverses) {
             EXPECT_FLOAT_EQ(inverse.mScale[i], c.inverseScale[i]) << "scale " << i;
         }
     }
+}
+
+TEST(FrameUpdateTest, CustomCompositionIsTheLocalTimesTheParentsWorldInFull) {
+    // A scaled, moved parent with a fourth column of its own: local x parent
+    // sends the child's translation through the parent's 3x3 and keeps the
+    // column (the built-in affine product would drop it).
+    Transform parentLocal = scaled(2, 2, 2, 1, 0, 0);
+    parentLocal.mMatrix[0][3] = 0.5f;
+    ::core::SmartPtr<Node> parent(new Node("parent"));
+    ::core::SmartPtr<Frame> child(new Frame("child"));
+    parent->setLocalTransform(parentLocal);
+    child->setLocalTransform(scaled(1, 1, 3, 1, 2, 3));
+    child->setCustomComposition(true);
+    ASSERT_TRUE(parent->attachChild(child.get()));
+    parent->update(0.0f, true);
+    EXPECT_EQ(matrixOf(child->getWorldTransform()),
+              (Matrix{2, 0, 0, 0.5f, 0, 2, 0, 0, 0, 0, 6, 0, 3, 4, 6, 1.5f}));
+    const Transform& world = child->getWorldTransform();
+    EXPECT_EQ((std::array<float, 3>{world.mScale[0], world.mScale[1], world.mScale[2]}),
+              (std::array<float, 3>{2, 2, 6}));
+}
+
+TEST(FrameUpdateTest, HandlerFlagsChooseWhichHandlersRun) {
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool runHandlers;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"default flags", Frame::kDefaultFlags, true, {"frame", "cull"}},
+        {"without 0x10", Frame::kDefaultFlags & ~Frame::FLAG_RUN_HANDLERS, true, {"cull"}},
+        {"without 0x20", Frame::kDefaultFlags & ~Frame::FLAG_RUN_PROPERTY_HANDLERS, true, {"frame"}},
+        {"neither", Frame::kDefaultFlags & ~(Frame::FLAG_RUN_HANDLERS | Frame::FLAG_RUN_PROPERTY_HANDLERS), true, {}},
+        {"default flags, update without handlers", Frame::kDefaultFlags, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        ::core::SmartPtr<Frame> frame(new Frame("frame"));
+        frame->addHandler(new TestHandler(&log, "frame"));
+        auto* cull = new scene::properties::CullProperty("cull");
+        cull->addHandler(new TestHandler(&log, "cull"));
+        frame->setProperty(cull);
+        frame->setFlags(c.flags);
+        frame->update(0.25f, c.runHandlers);
+        EXPECT_EQ(log, c.runs);
+    }
+}
+
+TEST(FrameUpdateTest, EffectsLeavingTheOwnListLowerItsKindCount) {
+    ::core::SmartPtr<Frame> frame(new Frame("frame"));
+    ::core::SmartPtr<FX> first(new FX("first", scene::Effect::KIND_POINT));
+    ::core::SmartPtr<FX> second(new FX("second", scene::Effect::KIND_POINT));
+    ASSERT_TRUE(first->addTarget(*frame));
+    ASSERT_TRUE(second->addTarget(*frame));
+    EXPECT_EQ(frame->getOwnEffects().getKindCount(scene::Effect::KIND_POINT), 2);
+    ASSERT_TRUE(first->removeTarget(*frame));
+    EXPECT_EQ(frame->getOwnEffects().size(), 1u);
+    EXPECT_EQ(frame->getOwnEffects().getKindCount(scene::Effect::KIND_POINT), 1);
+    ASSERT_TRUE(second->removeTarget(*frame));
+    EXPECT_EQ(frame->getOwnEffects().getKindCount(scene::Effect::KIND_POINT), 0);
+    EXPECT_FALSE(second->removeTarget(*frame));
+    EXPECT_EQ(frame->getOwnEffects().getKindCount(scene::Effect::KIND_POINT), 0);
 }
 
 TEST(FrameUpdateTest, WithoutTheTransformFlagTheWorldStaysAndTheFrameStaysDirty) {
@@ -259,9 +345,9 @@ TEST(FrameUpdateTest, ClonesShareOrCopyPropertiesByTheOptionsMask) {
     EXPECT_TRUE(copy->isInactive());
     EXPECT_TRUE(copy->isDirty());
     EXPECT_EQ(copy->getOwnProperties().getProperty(scene::Property::KIND_CULL), cull.get());
-    scene::Property* copiedDepth = copy->getOwnProperties().getProperty(scene::Property::KIND_DEPTH);
+    const scene::Property* copiedDepth = copy->getOwnProperties().getProperty(scene::Property::KIND_DEPTH);
     EXPECT_NE(copiedDepth, depth.get());
-    EXPECT_NE(dynamic_cast<scene::properties::DepthProperty*>(copiedDepth), nullptr);
+    EXPECT_NE(dynamic_cast<const scene::properties::DepthProperty*>(copiedDepth), nullptr);
     EXPECT_EQ(copy->getEffectiveProperties().getProperty(scene::Property::KIND_DEPTH), copiedDepth);
     ASSERT_EQ(copy->getChildren().size(), 1u);
     EXPECT_NE(copy->getChildren()[0].get(), child.get());

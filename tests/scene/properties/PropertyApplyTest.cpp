@@ -162,6 +162,31 @@ TEST_F(PropertyApplyTest, FieldsLandInTheRequestedRecords) {
     unitStates.releaseTextures();
 }
 
+TEST_F(PropertyApplyTest, EveryUnitTheStateHasTakesItsStage) {
+    // A texture on each of the nine stages: units 0 .. min(9, units) - 1
+    // take theirs, the last one included; units beyond keep their request.
+    GLStateSet& states = create();
+    renderer::TextureState& unitStates = states.getTextureState();
+    const std::int32_t units = unitStates.getUnitCount();
+    ASSERT_GE(units, 2) << "the fake OpenGL offers fewer than two texture units";
+    TextureProperty textures;
+    std::vector<::core::SmartPtr<texture::Texture>> made;
+    for (std::int32_t i = 0; i < TextureProperty::kStageCount; ++i) {
+        made.emplace_back(new texture::Texture("unit" + std::to_string(i)));
+        textures.getStage(i)->setTexture(made.back().get());
+    }
+    textures.applyTo(states);
+    for (std::int32_t i = 0; i < units; ++i) {
+        SCOPED_TRACE("unit " + std::to_string(i));
+        ASSERT_NE(unitStates.getStage(i), nullptr);
+        const texture::Texture* expected =
+            i < TextureProperty::kStageCount ? made[static_cast<std::size_t>(i)].get() : nullptr;
+        EXPECT_EQ(unitStates.getStage(i)->getTexture(), expected);
+    }
+    EXPECT_EQ(unitStates.getStage(units), nullptr);
+    unitStates.releaseTextures();
+}
+
 TEST_F(PropertyApplyTest, EnumerationsOutsideTheTablesReachOpenGLAsTheDefaults) {
     const Encoder e(false);
     struct Case {

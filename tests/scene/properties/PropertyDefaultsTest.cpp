@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace norvo::test {
@@ -128,6 +130,31 @@ TEST(PropertySetTest, SlotsStartAsDefaultsAndTakePropertiesByKind) {
     EXPECT_FALSE(set.isSet(Property::KIND_DEPTH));
 }
 
+TEST(PropertySetTest, OnlySetSlotsAreHandedOutWritable) {
+    // The default of a kind is shared by every set in the process: an unset
+    // slot is read only, so that no caller can change all frames at once.
+    static_assert(std::is_same_v<decltype(std::declval<const PropertySet&>().getProperty(0)), const Property*>);
+    PropertySet a;
+    PropertySet b;
+    EXPECT_EQ(a.getWritableProperty(Property::KIND_ALPHA), nullptr);
+    ::core::SmartPtr<AlphaProperty> blend(new AlphaProperty("blend"));
+    a.setProperty(blend.get());
+    ASSERT_EQ(a.getWritableProperty(Property::KIND_ALPHA), blend.get());
+    static_cast<AlphaProperty*>(a.getWritableProperty(Property::KIND_ALPHA))->mBlendEnabled = true;
+    EXPECT_TRUE(blend->mBlendEnabled);
+    const auto* other = dynamic_cast<const AlphaProperty*>(b.getProperty(Property::KIND_ALPHA));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->mBlendEnabled);
+    EXPECT_TRUE(other->isDefault());
+    EXPECT_EQ(a.getWritableProperty(-1), nullptr);
+    EXPECT_EQ(a.getWritableProperty(6), nullptr);
+
+    b.setPropertyFrom(a, Property::KIND_ALPHA);
+    EXPECT_EQ(b.getProperty(Property::KIND_ALPHA), blend.get());
+    EXPECT_TRUE(b.isAnySet());
+    EXPECT_FALSE(PropertySet().isAnySet());
+}
+
 TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     PropertySet source;
     ::core::SmartPtr<AlphaProperty> alpha(new AlphaProperty("alpha"));
@@ -146,7 +173,7 @@ TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     // default cull and the unmasked depth are shared.
     PropertySet deep;
     deep.copyFrom(source, 0x0005);
-    auto* clone = dynamic_cast<AlphaProperty*>(deep.getProperty(Property::KIND_ALPHA));
+    const auto* clone = dynamic_cast<const AlphaProperty*>(deep.getProperty(Property::KIND_ALPHA));
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, alpha.get());
     EXPECT_EQ(clone->getName(), "alpha");
@@ -156,20 +183,45 @@ TEST(PropertySetTest, CopiesShareAndTheMaskClonesOnlySetKinds) {
     EXPECT_EQ(deep.getProperty(Property::KIND_DEPTH), depth.get());
 }
 
+// Gives every field of a simple kind a value of its own, unlike its default
+// and unlike every other field, through the same field list the stream uses:
+// a copyTo that drops any one field writes different bytes.
+class FieldChanger {
+public:
+    void flag(bool& value) { value = !value; }
+    void raw(std::int32_t& value) { value += next(); }
+    void int32(std::int32_t& value) { value += next(); }
+    void real(float& value) { value += 0.5f * static_cast<float>(next()); }
+    void block(float (&values)[4]) {
+        for (float& value : values) {
+            real(value);
+        }
+    }
+    void byte(std::int32_t& value) { value = (value + next()) & 0xFF; }
+
+private:
+    int next() { return ++mCount; }
+    int mCount = 0;
+};
+
+template <typename T>
+void changeEveryField(T& property) {
+    FieldChanger changer;
+    T::visitFields(property, changer);
+}
+
 TEST(PropertyCloneTest, EveryKindClonesItsClassNameAndFields) {
     core::CloningOptions options;
     AlphaProperty alpha("a");
-    alpha.mBlendEnabled = true;
-    alpha.mDestination = renderer::BLEND_ZERO;
+    changeEveryField(alpha);
     MaterialProperty material("m");
-    material.mEmission[1] = 0.5f;
-    material.mColorMask = 0;
+    changeEveryField(material);
     CullProperty cull("c");
-    cull.mScissorHeight = 7;
+    changeEveryField(cull);
     DepthProperty depth("d");
-    depth.mFar = 0.5f;
+    changeEveryField(depth);
     PolygonProperty polygon("p");
-    polygon.mOffsetUnits = 9.0f;
+    changeEveryField(polygon);
     TextureProperty textures("t");
     ::core::SmartPtr<texture::Texture> brick(new texture::Texture("brick"));
     textures.getStage(8)->setTexture(brick.get());
@@ -188,8 +240,10 @@ TEST(PropertyCloneTest, EveryKindClonesItsClassNameAndFields) {
         ASSERT_NE(property, nullptr);
         EXPECT_EQ(property->getName(), source->getName());
         EXPECT_EQ(property->getKind(), source->getKind());
-        // The clone writes the same fields (the name and type included).
+        // The clone writes the same fields (the name and type included), and
+        // none of them is a default's.
         EXPECT_EQ(writeShared(*property, false).bytes, writeShared(*source, false).bytes);
+        EXPECT_NE(writeShared(*property, false).bytes, writeShared(*Property::getDefault(source->getKind()), false).bytes);
     }
     ::core::SmartPtr<core::Object> copy(textures.clone(options));
     const auto& clone = dynamic_cast<const TextureProperty&>(*copy);
