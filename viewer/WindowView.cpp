@@ -63,7 +63,7 @@ public:
             ::core::SmartPtr<scene::properties::PolygonProperty> lines(new scene::properties::PolygonProperty());
             lines->mMode = renderer::POLYGON_LINE;
             for (scene::Frame* root : mRoots) {
-                mSaved.emplace_back(root->getOwnProperties().getProperty(scene::Property::KIND_POLYGON));
+                mSaved.emplace_back(root->getOwnProperties().getWritableProperty(scene::Property::KIND_POLYGON));
                 root->setProperty(lines.get());
             }
             return;

@@ -1,10 +1,15 @@
 // Writes a hostile scene file: nodes 0 to count - 1 as top-level records in
-// that order, node k's child list one back-reference to node k - 1. Each
-// record nests only two deep, yet the file holds one chain as deep as it has
-// nodes, deeper than any recursion over it could go.
+// that order, node k's child list one back-reference to node k - 1, and a
+// one-triangle mesh below node 0, so a viewer has something to draw at the
+// bottom. Each record nests only two deep, yet the file holds one chain as
+// deep as it has nodes, deeper than any recursion over it could go.
 // norvo_deep_chain_writer <file> <count>
 
 #include "core/Exception.h"
+#include "geometry/AttributeValues.h"
+#include "geometry/TriangleMeshData.h"
+#include "model/Mesh.h"
+#include "shading/StandardMaterial.h"
 #include "object/FileStream.h"
 #include "object/Serializer.h"
 #include "scene/Node.h"
@@ -34,6 +39,20 @@ int main(int argc, char** argv) {
                 nodes.back()->attachChild(nodes[static_cast<std::size_t>(k) - 1].get());
             }
         }
+        namespace geometry = norvo::geometry;
+        using geometry::VertexAttribute;
+        ::core::SmartPtr<geometry::TriangleMeshData> data(new geometry::TriangleMeshData);
+        norvo::testing::setValues<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
+                                         {-10, -10, 50, 10, -10, 50, 0, 10, 50});
+        norvo::testing::setValues<std::uint16_t>(data->getAttribute(geometry::INDEX), 1,
+                                                 VertexAttribute::FORMAT_UINT16, {0, 1, 2, 0, 2, 1});
+        data->setMask((1u << geometry::POSITION) | (1u << geometry::INDEX));
+        ::core::SmartPtr<norvo::scene::Mesh> mesh(new norvo::scene::Mesh("bottom"));
+        mesh->setMeshData(data.get());
+        mesh->setRangeValues({0, 6, 6, 0, 0});
+        ::core::SmartPtr<norvo::renderer::Material> material(new norvo::renderer::StandardMaterial);
+        mesh->setMaterial(material.get());
+        nodes.front()->attachChild(mesh.get());
         norvo::stream::FileStream out(argv[1], norvo::stream::FileStream::Mode::WRITE);
         ::core::SmartPtr<norvo::core::Serializer> writer = norvo::core::Serializer::withRegisteredFactories();
         // Shared, in order: each child was written before its parent, so

@@ -1,6 +1,6 @@
 # Writes the deep-chain scene into a fresh folder and runs norvo-view on it.
-# The run must end with status 0 and its report, or 2 with its message;
-# anything else (a signal above all) fails.
+# The run must end with status 0 and its report (the one mesh at the bottom
+# drawn), or 2 with its message; anything else (a signal above all) fails.
 # cmake -DWRITER=<exe> -DTOOL=<exe> -DWORK=<dir> -DNODES=<n> [-DNEEDS_DISPLAY=1] -P RunOnDeepChain.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NEEDS_DISPLAY AND "$ENV{DISPLAY}" STREQUAL "")
@@ -21,7 +21,7 @@ execute_process(COMMAND ${TOOL} ${scene} --out ${WORK}/deep-chain.png --size 32x
 file(READ ${WORK}/stdout.txt out)
 file(READ ${WORK}/stderr.txt err)
 if(status STREQUAL "0")
-  if(NOT out MATCHES "^Drew 0 of 0 meshes")
+  if(NOT out MATCHES "^Drew 1 of 1 mesh \\(2 triangles\\)")
     message(FATAL_ERROR "norvo-view drew, but without its report:\n${out}${err}")
   endif()
 elseif(NOT status STREQUAL "2" OR NOT err MATCHES "norvo-view: cannot read scene")
