@@ -224,6 +224,33 @@ TEST_F(PoolTest, AThrowingResolverGivesANullTextureThatIsRegistered) {
     pool.getLock().unlock();
 }
 
+// Registers a texture of its own under the name, as reading a stored
+// texture record of that name does.
+class RegisteringResolver : public TextureResolver {
+public:
+    bool canResolve(const char*) override { return true; }
+    bool resolveTexture(const char* name, Texture&) override {
+        mRegistered = new Texture(name);
+        mRegistered->setExtents(4, 4);
+        mRegistered->createDefaultSurface();
+        TexturePool::getInstance()->put(name, mRegistered);
+        return false;
+    }
+    ::core::SmartPtr<Texture> mRegistered;
+};
+
+TEST_F(PoolTest, ATextureTheResolverRegisteredUnderTheNameIsTheOneReturned) {
+    TexturePool& pool = *TexturePool::getInstance();
+    auto* resolver = new RegisteringResolver;
+    pool.addResolver(resolver);
+    LogCapture log;
+    ::core::SmartPtr<Texture> texture = pool.getOrInsert("slate");
+    ASSERT_TRUE(resolver->mRegistered);
+    EXPECT_EQ(texture.get(), resolver->mRegistered.get());
+    EXPECT_EQ(pool.get("slate").get(), resolver->mRegistered.get());
+    EXPECT_EQ(texture->getWidth(), 4);
+}
+
 TEST_F(PoolTest, RemovedResolversAreNoLongerAsked) {
     TexturePool& pool = *TexturePool::getInstance();
     std::vector<std::string> calls;
