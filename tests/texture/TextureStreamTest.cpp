@@ -283,6 +283,22 @@ TEST_F(TextureStreamTest, AShortStreamThrowsWithTheFieldsLabel) {
     }
 }
 
+TEST_F(TextureStreamTest, ARecordCutShortLeavesThePooledTextureInPlace) {
+    ::core::SmartPtr<Texture> good(new Texture("wood"));
+    good->setExtents(8, 8);
+    TexturePool::getInstance()->put("wood", good);
+    Bytes body;
+    body.le32(2).le32(2).le32(2).str("Texture").str("wood");
+    body.add({1}).le32(0).le32(1).le32(2).le32(BF_RGB).le16(21).le32(0).le32(0);
+    stream::MemoryStream in(test::objectRecord("Texture", -1, 2, body).vec());
+    auto serializer = core::Serializer::withRegisteredFactories();
+    LogCapture log;
+    EXPECT_THROW(core::readObjectAs<Texture>(*serializer, in), stream::IOException);
+    EXPECT_EQ(TexturePool::getInstance()->get("wood").get(), good.get());
+    EXPECT_EQ(good->getRefCount(), 2);
+    EXPECT_TRUE(log.at(logging::LEVEL_WARNING).empty());
+}
+
 TEST(TextureMemoryTest, EstimatesFollowSurfacesAndTheMipChainFactor) {
     struct Case {
         const char* what;
