@@ -26,7 +26,7 @@ public:
     CKHashMapBase& operator=(const CKHashMapBase&) = delete;
     virtual ~CKHashMapBase() { clearEntries(false); }
 
-    // Called by getOrInsert for a missing key.
+    // Called by getOrInsert for a missing key; it may put the key itself.
     virtual V getDefault(const char* /*key*/) { return mDefault; }
     // Receives values displaced by put or clear when the dispose flag is set.
     virtual void disposeValue(V value) = 0;
@@ -57,6 +57,12 @@ public:
             return it->second;
         }
         V value = getDefault(key);
+        // The default may have registered the key itself (a resolver that
+        // puts what it found): that entry stands, and no key copy is made.
+        it = mEntries.find(key);
+        if (it != mEntries.end()) {
+            return it->second;
+        }
         mEntries.emplace(copyKey(key), value);
         return value;
     }

@@ -87,7 +87,14 @@ void MeshData::serialize(stream::Stream& stream, core::Serializer& serializer) c
     core::checkWrite(*this, stream.writeInt32(mActiveIndexCount), "MeshData::mActiveIndexCount");
     core::checkWrite(*this, stream.writeInt32(static_cast<std::int32_t>(mMask)), "MeshData::mMask");
     core::checkWrite(*this, stream.writeBool(mSkinned), "MeshData::mSkinned");
-    const std::uint32_t inUse = mMask & kSlotMask;
+    // Slots the mask names but nothing ever filled (a record that did not
+    // carry them) are left out: what was read is what is written.
+    std::uint32_t inUse = 0;
+    for (std::int32_t m = 0; m < kAttributeCount; ++m) {
+        if ((mMask & attributeMask(m)) != 0 && mAttribute[static_cast<std::size_t>(m)]) {
+            inUse |= attributeMask(m);
+        }
+    }
     core::checkWrite(*this, stream.writeInt32(std::popcount(inUse)), "MeshData::attribute count");
     for (std::int32_t m = 0; m < kAttributeCount; ++m) {
         if ((inUse & attributeMask(m)) == 0) {

@@ -82,6 +82,12 @@ Shader* ShaderManager::getShader(const char* name) {
     }
     lock.lock();
 
+    // Another caller may have resolved the name while this one created:
+    // the registered shader stands, so a pointer already handed out for it
+    // stays valid; the one made here goes with `result`.
+    if (::core::SmartPtr<Shader> registered = mShaders.get(name)) {
+        return registered.get();
+    }
     if (result) {
         mShaders.put(name, result);
         return result.get();

@@ -110,7 +110,11 @@ void SimpleMaterial::Deserializer_1::read(SimpleMaterial& object, stream::Stream
     object.Material::deserialize(stream, serializer);
     std::string name;
     object.checkDeserialize(stream.readString(name), "SimpleMaterial::mRequestedShaderName");
+    // The UID read with the record belongs to this name: naming the shader
+    // must not turn it back into one still to compute.
+    const bool computed = object.mUIDComputed;
     object.setRequestedShaderName(std::string_view(name));
+    object.mUIDComputed = computed;
 }
 
 } // namespace norvo::renderer

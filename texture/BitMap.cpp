@@ -11,14 +11,18 @@ namespace norvo::texture {
 NORVO_DEFINE_TYPE(BitMap, "BitMap", &core::Object::sType)
 NORVO_REGISTER_FACTORY(BitMap)
 
-BitMap::BitMap(std::int32_t format, std::int32_t width, std::int32_t height)
-    : mFormat(format), mWidth(width), mHeight(height) {
+std::uint32_t BitMap::dataSizeFor(std::int32_t format, std::int32_t width, std::int32_t height) {
     const std::uint64_t size = storageSize(format, width, height);
     if (size > UINT32_MAX) {
         throw TextureException("Bitmap of %dx%d pixels in %s needs %llu bytes, more than a bitmap can hold", width,
                                height, formatName(format), static_cast<unsigned long long>(size));
     }
-    mDataSize = static_cast<std::uint32_t>(size);
+    return static_cast<std::uint32_t>(size);
+}
+
+BitMap::BitMap(std::int32_t format, std::int32_t width, std::int32_t height)
+    : mFormat(format), mWidth(width), mHeight(height) {
+    mDataSize = dataSizeFor(format, width, height);
     if (mDataSize > 0) {
         // Zero-filled: whoever fills the bitmap may leave pixels out, and
         // stale heap bytes must never reach the card.

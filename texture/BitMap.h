@@ -19,6 +19,9 @@ public:
     // formats or a non-positive extent. A size above 4 GiB - 1 throws
     // TextureException.
     BitMap(std::int32_t format, std::int32_t width, std::int32_t height);
+    // The bytes a bitmap of that format and extents holds; throws
+    // TextureException above 4 GiB - 1.
+    static std::uint32_t dataSizeFor(std::int32_t format, std::int32_t width, std::int32_t height);
     // An empty BF_NONE bitmap (what the object stream creates).
     BitMap() : BitMap(0, 0, 0) {}
     ~BitMap() override;

@@ -191,17 +191,6 @@ void Texture::readFieldBlock(stream::Stream& stream, core::Serializer& serialize
     TexturePool& pool = *TexturePool::getInstance();
     const std::string name = poolName(serializer, mName);
 
-    ::core::SmartPtr<Texture> existing;
-    {
-        std::lock_guard<::core::CriticalSection> lock(pool.getLock());
-        existing = pool.get(name.c_str());
-        if (existing && existing.get() != this) {
-            logging::engineLog().warning(
-                "Another texture exists in the pool under the name '%s' and will get overwritten.", mName.c_str());
-            pool.put(name.c_str(), ::core::SmartPtr<Texture>(this));
-        }
-    }
-
     Fields read{};
     checkDeserialize(stream.readBool(read.mMipMap), "Texture::mMipMap");
     checkDeserialize(stream.readInt32(read.mMipMapMin), "Texture::mMipMapMin");
@@ -217,6 +206,19 @@ void Texture::readFieldBlock(stream::Stream& stream, core::Serializer& serialize
     checkDeserialize(stream.readInt32(read.mDepth), "Texture::mDepth");
     checkDeserialize(stream.readFloat(read.mMaxAnisotropy), "Texture::mMaxAnisotropy");
     checkDeserialize(stream.readBool(read.mKeepHostData), "Texture::mKeepHostData");
+
+    // Only a whole record takes the name: one cut short leaves the pooled
+    // texture as it was.
+    ::core::SmartPtr<Texture> existing;
+    {
+        std::lock_guard<::core::CriticalSection> lock(pool.getLock());
+        existing = pool.get(name.c_str());
+        if (existing && existing.get() != this) {
+            logging::engineLog().warning(
+                "Another texture exists in the pool under the name '%s' and will get overwritten.", mName.c_str());
+            pool.put(name.c_str(), ::core::SmartPtr<Texture>(this));
+        }
+    }
 
     if (existing.get() == this) {
         // Read again: the instance in memory wins; report what disagrees.

@@ -94,12 +94,17 @@ void GLLightingManager::setLightingEnabled(bool enabled) {
 }
 
 std::uint32_t GLLightingManager::setRequestedLights(scene::FX* const* lights, std::uint32_t count) {
-    const std::uint32_t kept = std::min(count, mCapacity);
-    // A pass that names the same lights again touches no reference count.
-    for (std::uint32_t i = 0; i < kept; ++i) {
-        if (mRequested[i].get() != lights[i]) {
-            mRequested[i] = lights[i];
+    // Empty entries are skipped: the list that is applied holds lights only.
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count && kept < mCapacity; ++i) {
+        if (lights[i] == nullptr) {
+            continue;
         }
+        // A pass that names the same lights again touches no reference count.
+        if (mRequested[kept].get() != lights[i]) {
+            mRequested[kept] = lights[i];
+        }
+        ++kept;
     }
     for (std::uint32_t i = kept; i < mRequestedCount; ++i) {
         mRequested[i] = nullptr;

@@ -38,9 +38,9 @@ public:
     const scene::FX* getAppliedLight(std::uint32_t i) const {
         return i < mAppliedCount ? mApplied[i].get() : nullptr;
     }
-    // The requested list: lights beyond the capacity are left out; returns
-    // the number kept. The list holds counted references, so a light freed
-    // meanwhile cannot be taken for a new one at its address.
+    // The requested list: empty entries and lights beyond the capacity are
+    // left out; returns the number kept. The list holds counted references,
+    // so a light freed meanwhile cannot be taken for a new one at its address.
     std::uint32_t setRequestedLights(scene::FX* const* lights, std::uint32_t count);
     // Appends one light; false when the list is full.
     bool addRequestedLight(scene::FX& light) override;

@@ -188,4 +188,27 @@ TEST(CKHashMapTest, GetOrInsertAsksTheOverridableDefaultForTheMissingKey) {
     EXPECT_EQ(map.get("other"), nullptr) << "get never resolves";
 }
 
+// A default that registers the key with another value before it returns:
+// the registered entry is the one the map keeps and hands out.
+class RegisteringMap : public core::CKHashMap<core::SmartPtr<Named>> {
+public:
+    core::SmartPtr<Named> getDefault(const char* key) override {
+        registered = new Named(std::string("registered:") + key);
+        put(key, registered);
+        return new Named(std::string("returned:") + key);
+    }
+    core::SmartPtr<Named> registered;
+};
+
+TEST(CKHashMapTest, GetOrInsertKeepsTheEntryTheDefaultRegistered) {
+    RegisteringMap map;
+    core::SmartPtr<Named> value = map.getOrInsert("brick");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->mName, "registered:brick");
+    EXPECT_EQ(map.get("brick"), map.registered);
+    EXPECT_EQ(map.size(), 1u);
+    // Entry, member and local: no reference is left over from the returned one.
+    EXPECT_EQ(map.registered->getRefCount(), 3);
+}
+
 } // namespace

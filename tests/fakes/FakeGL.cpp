@@ -733,7 +733,18 @@ void GLAPIENTRY fakeMaterialf(GLenum face, GLenum name, GLfloat param) {
     storeMaterial(face, name, &param, 1);
 }
 void GLAPIENTRY fakeMaterialfv(GLenum face, GLenum name, const GLfloat* params) {
-    call("glMaterialfv", E{face}, E{name}, params[0]);
+    // Every value is logged: a colour is four of them.
+    switch (materialCount(name)) {
+    case 4:
+        call("glMaterialfv", E{face}, E{name}, params[0], params[1], params[2], params[3]);
+        break;
+    case 3:
+        call("glMaterialfv", E{face}, E{name}, params[0], params[1], params[2]);
+        break;
+    default:
+        call("glMaterialfv", E{face}, E{name}, params[0]);
+        break;
+    }
     storeMaterial(face, name, params, materialCount(name));
 }
 void GLAPIENTRY fakeGetMaterialfv(GLenum face, GLenum name, GLfloat* params) {

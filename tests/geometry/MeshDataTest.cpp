@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace norvo::test {
 namespace {
@@ -138,6 +139,23 @@ TEST(MeshDataTest, ARepeatedMappingReplacesTheAttribute) {
     MeshSpec expected = mesh;
     expected.attributes = {{0, second}};
     EXPECT_EQ(written(*read, false), meshRecord(false, core::kFormatVersion1002, true, expected).bytes().vec());
+}
+
+TEST(MeshDataTest, SlotsTheMaskNamesButTheRecordDidNotCarryAreNotWritten) {
+    // The mask names POSITION and INDEX; only POSITION is in the record.
+    MeshSpec mesh;
+    mesh.mask = 0x41;
+    mesh.attributes = {{0, positions(3)}};
+    for (bool triangle : {false, true}) {
+        SCOPED_TRACE(triangle ? "TriangleMeshData" : "MeshData");
+        const Fields bytes = meshRecord(false, core::kFormatVersion1002, triangle, mesh);
+        ::core::SmartPtr<core::Object> object = readTop(bytes, core::kFormatVersion1002);
+        auto* read = dynamic_cast<MeshData*>(object.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getMask(), 0x41u);
+        EXPECT_EQ(std::as_const(*read).getAttribute(geometry::INDEX).getLength(), 0);
+        EXPECT_EQ(written(*read, false), bytes.bytes().vec());
+    }
 }
 
 TEST(MeshDataTest, ReleasingHostDataFreesOnlyUnkeptHardwareAttributesInUse) {

@@ -228,6 +228,25 @@ TEST_F(MeshStreamTest, RecordsOfEveryVersionReadAndWriteBackStably) {
     }
 }
 
+TEST_F(MeshStreamTest, AnOldMaterialIsReplacedByTheManagersStandardMaterial) {
+    MaterialManager& manager = MaterialManager::create();
+    ::core::SmartPtr<Material> registered(new renderer::StandardMaterial());
+    renderer::MaterialUID uid;
+    uid.hash.valueLO = 3;
+    manager.registerMaterial(uid, registered.get(), "StandardMaterial");
+    ASSERT_NE(registered.get(), Material::sDefaultMaterial.get());
+    MaterialFields old;
+    old.name = "Old";
+    const Fields material = materialRecord(false, core::kFormatVersion1002, old);
+    const Fields input = meshObject(false, core::kFormatVersion1002, 2, meshFrame(), MeshFields{}, &material,
+                                    test::meshRecord(false, core::kFormatVersion1002, false, meshDataFields()),
+                                    nullRecord(false, core::kFormatVersion1002));
+    ::core::SmartPtr<core::Object> object = readTop(input, core::kFormatVersion1002);
+    auto* mesh = dynamic_cast<Mesh*>(object.get());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getMaterial(), registered.get());
+}
+
 TEST_F(MeshStreamTest, FailedMaterialRecordLeavesTheMeshDataReadable) {
     struct Case {
         const char* what;

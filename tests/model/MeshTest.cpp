@@ -40,10 +40,12 @@ using scene::Mesh;
     return data;
 }
 
+// The scan count differs from the index count, so a value taken from the
+// wrong one shows.
 ::core::SmartPtr<Mesh> meshWithRange(std::int32_t start, std::int32_t count) {
     ::core::SmartPtr<Mesh> mesh(new Mesh("m"));
     mesh->setIndexStart(start);
-    mesh->setRangeValues({0, count, count, 0, 0});
+    mesh->setRangeValues({0, 1, count, 0, 0});
     return mesh;
 }
 
@@ -252,6 +254,10 @@ TEST(MeshTest, CloneSharesTheDataAndMakesItsOwnMaterialInfo) {
     mesh->setPrimitiveType(Mesh::PRIMITIVE_LINE_STRIP);
     mesh->setVersion3Value(77);
     mesh->setVersion4Flag(1);
+    ::core::SmartPtr<scene::Node> skinRoot(new scene::Node("skin root"));
+    ::core::SmartPtr<geometry::Skin> skin(new geometry::Skin());
+    skin->setRootParent(skinRoot.get());
+    mesh->setSkin(skin.get());
     core::CloningOptions options;
     ::core::SmartPtr<core::Object> object(mesh->clone(options));
     auto* copy = dynamic_cast<Mesh*>(object.get());
@@ -264,6 +270,8 @@ TEST(MeshTest, CloneSharesTheDataAndMakesItsOwnMaterialInfo) {
     EXPECT_EQ(copy->getVersion3Value(), 77);
     EXPECT_EQ(copy->getVersion4Flag(), 1);
     EXPECT_EQ(copy->getPickData().getMeshData(), data.get());
+    EXPECT_EQ(copy->getSkin(), skin.get());
+    EXPECT_EQ(copy->getMajorBone(), skinRoot.get());
     EXPECT_EQ(copy->getMaterial(), material.get());
     ASSERT_NE(copy->getMaterialInfo(), nullptr);
     EXPECT_NE(copy->getMaterialInfo(), mesh->getMaterialInfo());

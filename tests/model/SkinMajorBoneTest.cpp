@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "geometry/MeshData.h"
 #include "model/BoneFrames.h"
+#include "model/Mesh.h"
 #include "model/Skin.h"
 #include "model/SkinData.h"
 #include "scene/Node.h"
@@ -223,6 +224,38 @@ TEST(SkinMajorBoneTest, IndicesPastTheMeshDataAreNotRead) {
          },
          0, 2, "hip"},
         {"no weights attribute", [](Skeleton& s) { s.mesh->setMask(attributeMask(INDEX)); }, 0, 2, "skin root"},
+        // Indices every 4 bytes: the 16-bit value between them (vertex 0,
+        // the arm) is no index.
+        {"index stride",
+         [](Skeleton& s) {
+             VertexAttribute& indices = s.mesh->getAttribute(INDEX);
+             indices.setLayout(2, 1, 4, VertexAttribute::FORMAT_UINT16);
+             const std::uint16_t values[4] = {1, 0, 1, 0};
+             std::memcpy(bytes(indices), values, sizeof(values));
+         },
+         0, 2, "leg"},
+        // Weights every 32 bytes: the leg's weight is at 32, and 16 holds 0.
+        {"weight stride",
+         [](Skeleton& s) {
+             VertexAttribute& weights = s.mesh->getAttribute(BLEND_WEIGHT);
+             weights.setLayout(2, 4, 32, VertexAttribute::FORMAT_FLOAT32);
+             std::memset(bytes(weights), 0, 64);
+             const float one = 1.0f;
+             std::memcpy(bytes(weights), &one, 4);
+             std::memcpy(bytes(weights) + 32, &one, 4);
+         },
+         0, 2, "hip"},
+        // The leg's bone byte would be at 8, where the 8 bytes held end (the
+        // byte left there by a longer layout is not read).
+        {"bone byte at the end of the bone indices",
+         [](Skeleton& s) {
+             VertexAttribute& bones = s.skin->getSkinData()->getBoneIndices();
+             bones.setLayout(3, 4, 4, VertexAttribute::FORMAT_UINT8);
+             bytes(bones)[0] = ARM;
+             bytes(bones)[8] = LEG;
+             bones.setLayout(2, 8, 4, VertexAttribute::FORMAT_UINT8);
+         },
+         0, 2, "arm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +266,19 @@ TEST(SkinMajorBoneTest, IndicesPastTheMeshDataAreNotRead) {
         ASSERT_NE(bone, nullptr);
         EXPECT_EQ(bone->getName(), c.expected);
     }
+}
+
+TEST(SkinMajorBoneTest, AMeshSearchesItsScanCountNotItsIndexCount) {
+    Skeleton skeleton;
+    skeleton.vertices({{ARM, 1}, {LEG, 1}});
+    ::core::SmartPtr<scene::Mesh> mesh(new scene::Mesh("body"));
+    mesh->setMeshData(skeleton.mesh.get());
+    mesh->setIndexStart(0);
+    // Scan one index (the arm's vertex); the index count would take both.
+    mesh->setRangeValues({0, 1, 2, 0, 0});
+    mesh->setSkin(skeleton.skin.get());
+    ASSERT_NE(mesh->getMajorBone(), nullptr);
+    EXPECT_EQ(mesh->getMajorBone()->getName(), "arm");
 }
 
 } // namespace

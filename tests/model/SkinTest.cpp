@@ -187,6 +187,9 @@ TEST(SkinTest, DeformationStaysInsideWhatTheArraysHold) {
         // A bone index beyond the palette (two entries) leaves the vertex.
         {"bone 200", {200, 0, 0, 0, 0, 0, 0, 0}, [](Buffers&) {},
          {kSentinel, kSentinel, kSentinel, -4, 8, 7}, {kSentinel, kSentinel, kSentinel, 0, 0, 1}, {NORMAL, POSITION}},
+        // The palette's size itself is one past its last entry.
+        {"bone 2 of a palette of two", {2, 0, 0, 0, 0, 0, 0, 0}, [](Buffers&) {},
+         {kSentinel, kSentinel, kSentinel, -4, 8, 7}, {kSentinel, kSentinel, kSentinel, 0, 0, 1}, {NORMAL, POSITION}},
         // Bones for one vertex only: one vertex deformed.
         {"one bone index", {0, 0, 0, 0}, [](Buffers&) {},
          {0, 6, 2, kSentinel, kSentinel, kSentinel}, {0, 1, 0, kSentinel, kSentinel, kSentinel}, {NORMAL, POSITION}},

@@ -293,6 +293,21 @@ TEST_F(GLLightingManagerTest, RequestBeyondTheCapacityIsCut) {
     EXPECT_FALSE(lights().addRequestedLight(*a));
 }
 
+TEST_F(GLLightingManagerTest, EmptyEntriesAreLeftOutOfTheRequest) {
+    create();
+    SmartPtr<FX> a = light(Effect::KIND_POINT);
+    SmartPtr<FX> b = light(Effect::KIND_DIRECTIONAL);
+    std::vector<FX*> list = {nullptr, a.get(), nullptr, b.get()};
+    EXPECT_EQ(lights().setRequestedLights(list.data(), 4), 2u);
+    EXPECT_EQ(lights().getRequestedCount(), 2u);
+    lights().update(kAll);
+    EXPECT_EQ(lights().getAppliedCount(), 2u);
+    EXPECT_EQ(lights().getAppliedLight(0), a.get());
+    EXPECT_EQ(lights().getAppliedLight(1), b.get());
+    EXPECT_TRUE(device.gl.called("glEnable(GL_LIGHT1)"));
+    EXPECT_FALSE(device.gl.called("glEnable(GL_LIGHT2)"));
+}
+
 TEST_F(GLLightingManagerTest, LocalViewerIsSentOnlyWhenItChanges) {
     create();
     device.gl.clearCalls();

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "RealRendererTest.h"
 
+#include "renderer/ShaderParameter.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLStateSet.h"
 #include "shading/DefaultShader.h"
@@ -97,6 +98,20 @@ TEST_F(GLRendererShadingTest, InitialisationMakesTheBuiltInShadersAndMaterials) 
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->getRenderer(), &renderer);
     EXPECT_TRUE(log.at(::logging::LEVEL_WARNING).empty());
+}
+
+TEST_F(GLRendererShadingTest, ThePaletteHasOneMatrixPerEightVertexUniformComponents) {
+    device.gl.setLimit(GL_MAX_VERTEX_UNIFORM_COMPONENTS, 527);
+    GLRenderer& renderer = create();
+    // 527 / 8 = 65 identity matrices, and the bone-matrix entry as many.
+    ASSERT_EQ(renderer.getMatrixPalette().size(), 65u);
+    const GLRenderer::Matrix4 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(renderer.getMatrixPalette().front(), identity);
+    EXPECT_EQ(renderer.getMatrixPalette().back(), identity);
+    auto* bones = norvo::renderer::GlobalParameters::instance().getAs<norvo::renderer::ShaderParameterMatrix4>(
+        norvo::renderer::PM_BONE_MATRICES);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_EQ(bones->getCapacity(), 65u);
 }
 
 // The reflection mask shader's second pass needs cube maps.

@@ -9,6 +9,7 @@
 #include "renderer/gl/GLStateSet.h"
 #include "renderer/gl/GLTextureData.h"
 #include "texture/Stage.h"
+#include "texture/Surface.h"
 #include "texture/Texture.h"
 #include "texture/TextureException.h"
 #include "texture/TexturePool.h"
@@ -139,13 +140,33 @@ TEST_F(GLStateSetTest, EachStateSendsItsChangeOnceAndNothingTheSecondTime) {
         {"colour mask",
          [](GLStateSet& s) { s.getMaterialState().requested().mColorMask = MaterialState::kColorWrites; },
          {"glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE)"}},
+        {"alpha reference alone",
+         [](GLStateSet& s) {
+             s.getAlphaState().requested() = {true, norvo::renderer::CMP_GEQUAL, 0.5f};
+             s.getAlphaState().apply();
+             s.getAlphaState().requested().mReference = 0.75f;
+         },
+         {"glAlphaFunc(GL_GEQUAL, 0.75)"}},
         {"diffuse",
          [](GLStateSet& s) {
              float* diffuse = s.getMaterialState().requested().mDiffuse;
              diffuse[0] = 0.5f;
              diffuse[1] = 0.25f;
          },
-         {"glMaterialfv(GL_FRONT, GL_DIFFUSE, 0.5)", "glColor4fv(0.5, 0.25, 0.8, 1)"}},
+         {"glMaterialfv(GL_FRONT, GL_DIFFUSE, 0.5, 0.25, 0.8, 1)", "glColor4fv(0.5, 0.25, 0.8, 1)"}},
+        // Each colour changed in one later component alone.
+        {"ambient green", [](GLStateSet& s) { s.getMaterialState().requested().mAmbient[1] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_AMBIENT, 0.2, 0.5, 0.2, 1)"}},
+        {"diffuse blue",
+         [](GLStateSet& s) { s.getMaterialState().requested().mDiffuse[2] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_DIFFUSE, 0.8, 0.8, 0.5, 1)", "glColor4fv(0.8, 0.8, 0.5, 1)"}},
+        {"diffuse alpha",
+         [](GLStateSet& s) { s.getMaterialState().requested().mDiffuse[3] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_DIFFUSE, 0.8, 0.8, 0.8, 0.5)", "glColor4fv(0.8, 0.8, 0.8, 0.5)"}},
+        {"specular blue", [](GLStateSet& s) { s.getMaterialState().requested().mSpecular[2] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_SPECULAR, 0, 0, 0.5, 0)"}},
+        {"emission alpha", [](GLStateSet& s) { s.getMaterialState().requested().mEmission[3] = 0.5f; },
+         {"glMaterialfv(GL_FRONT, GL_EMISSION, 0, 0, 0, 0.5)"}},
         {"out-of-range indices send the defaults",
          [](GLStateSet& s) {
              s.getDepthState().requested().mEnabled = true;
@@ -195,6 +216,31 @@ TEST_F(GLStateSetTest, RotatedScissorSwapsTheAxes) {
     requestScissor(10, 20, 100, 50);
     // The rotated viewport is 800 high: (y, 800 - (800 - x), height, width).
     EXPECT_EQ(apply(StateSet::kCull), (Calls{"glEnable(GL_SCISSOR_TEST)", "glScissor(20, 10, 50, 100)"}));
+}
+
+TEST_F(GLStateSetTest, RotatedScissorReadBackTurnsTheBoxBack) {
+    settings.mViewport.mRotated = true;
+    create();
+    device.gl.mEnabled.insert(GL_SCISSOR_TEST);
+    device.gl.mState[GL_SCISSOR_BOX] = {1, 2, 30, 40};
+    states().getCullState().readBack();
+    const auto& cull = states().getCullState().requested();
+    // x = window width - box y, y = box x, and the sizes swapped.
+    EXPECT_EQ((std::vector<int>{cull.mX, cull.mY, cull.mWidth, cull.mHeight}), (std::vector<int>{798, 1, 40, 30}));
+}
+
+TEST_F(GLStateSetTest, PolygonOffsetIsSentWithFactorThenUnitsOnEveryApplyWhileOn) {
+    create();
+    apply();
+    auto& polygon = states().getPolygonState().requested();
+    polygon.mOffsetModes = norvo::renderer::OFFSET_FILL;
+    polygon.mOffsetFactor = 1.5f;
+    polygon.mOffsetUnits = -2.0f;
+    EXPECT_EQ(apply(StateSet::kPolygon), (Calls{"glEnable(GL_POLYGON_OFFSET_FILL)", "glPolygonOffset(1.5, -2)"}));
+    EXPECT_EQ(apply(StateSet::kPolygon), Calls{"glPolygonOffset(1.5, -2)"});
+    polygon.mOffsetModes = 0;
+    EXPECT_EQ(apply(StateSet::kPolygon), Calls{"glDisable(GL_POLYGON_OFFSET_FILL)"});
+    EXPECT_EQ(apply(StateSet::kPolygon), Calls{});
 }
 
 TEST_F(GLStateSetTest, ClearTurnsOffTheScissorAndOnTheWritesItNeeds) {
@@ -247,9 +293,9 @@ TEST_F(GLStateSetTest, MaterialPublishesItsValuesAndResetsWhenLightingGoesOff) {
 
     r.mLighting = false;
     EXPECT_EQ(apply(StateSet::kMaterial),
-              (Calls{"glMaterialfv(GL_FRONT, GL_AMBIENT, 0)", "glMaterialfv(GL_FRONT, GL_DIFFUSE, 1)",
-                     "glMaterialfv(GL_FRONT, GL_SPECULAR, 1)", "glMaterialf(GL_FRONT, GL_SHININESS, 32)",
-                     "glMaterialfv(GL_FRONT, GL_EMISSION, 0)", "glDisable(GL_COLOR_MATERIAL)"}));
+              (Calls{"glMaterialfv(GL_FRONT, GL_AMBIENT, 0, 0, 0, 1)", "glMaterialfv(GL_FRONT, GL_DIFFUSE, 1, 1, 1, 1)",
+                     "glMaterialfv(GL_FRONT, GL_SPECULAR, 1, 1, 1, 1)", "glMaterialf(GL_FRONT, GL_SHININESS, 32)",
+                     "glMaterialfv(GL_FRONT, GL_EMISSION, 0, 0, 0, 1)", "glDisable(GL_COLOR_MATERIAL)"}));
     EXPECT_EQ(globalEntry<ShaderParameterFloat>(31).getValue(), 32.0f);
     // The colour still follows the requested diffuse.
     r.mDiffuse[2] = 0.0f;
@@ -399,7 +445,55 @@ TEST_F(GLStateSetTest, TextureReadBackKeepsCoordinateWorkBelowTheCoordinateSets)
         EXPECT_EQ(it->find("GL_TEXTURE_GEN"), std::string::npos) << *it;
     }
     EXPECT_EQ(device.gl.mActiveTexture, static_cast<GLenum>(GL_TEXTURE0 + 15));
-    EXPECT_TRUE(device.gl.called("glTexGenfv(GL_R, GL_EYE_PLANE, 0, 0, 1, 0)"));
+    // Both planes of S, T and R on each of the eight coordinate units.
+    for (const char* plane : {"GL_OBJECT_PLANE", "GL_EYE_PLANE"}) {
+        const std::string p = plane;
+        for (const std::string& call : {"glTexGenfv(GL_S, " + p + ", 1, 0, 0, 0)", "glTexGenfv(GL_T, " + p + ", 0, 1, 0, 0)",
+                                        "glTexGenfv(GL_R, " + p + ", 0, 0, 1, 0)"}) {
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 8) << call;
+        }
+    }
+}
+
+TEST_F(GLStateSetTest, AUnitSwitchingFromACubeMapTo2DDisablesTheCubeMap) {
+    create();
+    apply();
+    ::core::SmartPtr<Texture> cube(new Texture("state.cube"));
+    cube->setMode(Texture::kModeCube);
+    cube->setFormat(norvo::texture::BF_RGB);
+    cube->setExtents(2, 2, 1);
+    cube->setMipMap(false);
+    for (std::int32_t face = 1; face <= 6; ++face) {
+        auto* surface = new norvo::texture::Surface(2, norvo::texture::BF_RGB, 2);
+        surface->setFace(face);
+        cube->addSurface(surface);
+    }
+    renderer().uploadTexture(*cube);
+    ::core::SmartPtr<Texture> flat = uploadedTexture("state.flat");
+    ASSERT_NE(objectOf(*cube), 0u);
+    Stage& stage = *states().getTextureState().getStage(0);
+    stage.setTexture(cube.get());
+    apply(StateSet::kTexture);
+    EXPECT_EQ(device.gl.mEnabled.count(GL_TEXTURE_CUBE_MAP), 1u);
+    stage.setTexture(flat.get());
+    EXPECT_EQ(apply(StateSet::kTexture),
+              (Calls{"glActiveTexture(GL_TEXTURE0)", "glDisable(GL_TEXTURE_CUBE_MAP)", "glEnable(GL_TEXTURE_2D)",
+                     "glBindTexture(GL_TEXTURE_2D, " + std::to_string(objectOf(*flat)) + ")"}));
+    EXPECT_EQ(device.gl.mEnabled.count(GL_TEXTURE_CUBE_MAP), 0u);
+}
+
+TEST_F(GLStateSetTest, TexgenTurnedOffIsDisabled) {
+    create();
+    apply();
+    ::core::SmartPtr<Texture> texture = uploadedTexture("state.texgen");
+    Stage& stage = *states().getTextureState().getStage(0);
+    stage.setTexture(texture.get());
+    stage.setTexgen(Stage::Texgen::kSphereMap | (Stage::Texgen::kSphereMap << 8));
+    apply(StateSet::kTexture);
+    EXPECT_TRUE(device.gl.called("glEnable(GL_TEXTURE_GEN_T)"));
+    stage.setTexgen(0);
+    EXPECT_EQ(apply(StateSet::kTexture),
+              (Calls{"glActiveTexture(GL_TEXTURE0)", "glDisable(GL_TEXTURE_GEN_S)", "glDisable(GL_TEXTURE_GEN_T)"}));
 }
 
 TEST_F(GLStateSetTest, TexturedUnitsBindOnceAndThenOnlyReselect) {
@@ -565,7 +659,7 @@ TEST_F(GLStateSetTest, SkippingSettledStatesNeverHidesAChange) {
          {"glDepthRange(0.25, 0.5)"}},
         {"a material value written through the record",
          [](GLStateSet& s) { s.getMaterialState().requested().mEmission[0] = 0.5f; },
-         {"glMaterialfv(GL_FRONT, GL_EMISSION, 0.5)"}},
+         {"glMaterialfv(GL_FRONT, GL_EMISSION, 0.5, 0, 0, 1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

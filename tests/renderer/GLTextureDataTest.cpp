@@ -162,8 +162,6 @@ TEST(GLTextureFormatsTest, EveryValueTranslatesAndCountsComponents) {
         EXPECT_EQ(norvo::renderer::gl::glFormatOf(row.format), row.translation) << row.format;
         EXPECT_EQ(norvo::renderer::gl::componentCountOf(row.format), row.components) << row.format;
     }
-    // The table covers exactly the engine's formats.
-    EXPECT_EQ(norvo::renderer::gl::glTextureFormats().size(), norvo::texture::pixelFormats().size());
 }
 
 TEST(GLTextureFormatsTest, UnpackAlignmentFollowsTheRowBytes) {

@@ -85,6 +85,61 @@ TEST(ShaderParameterTest, IntSetValueCountsOnlyRealChanges) {
     EXPECT_EQ(parameter->getChangeCount(), 1u);
 }
 
+TEST(ShaderParameterTest, FloatSetValueAndResetValueRefCountRealChanges) {
+    SmartPtr<ShaderParameterFloat> number(new ShaderParameterFloat(1u));
+    number->setValue(0.0f);
+    EXPECT_EQ(number->getChangeCount(), 0u);
+    number->setValue(1.5f);
+    EXPECT_EQ(number->getValues()[0], 1.5f);
+    EXPECT_EQ(number->getChangeCount(), 1u);
+
+    float owned[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    SmartPtr<ShaderParameterVector4Ref> reference(new ShaderParameterVector4Ref(2, 28));
+    reference->resetValueRef();
+    EXPECT_EQ(reference->getChangeCount(), 0u);
+    reference->setValueRef(owned);
+    reference->resetValueRef();
+    EXPECT_TRUE(reference->refersToDefault());
+    EXPECT_EQ(reference->getChangeCount(), 2u);
+}
+
+TEST(ShaderParameterTest, VectorClonesAreSizedByTheUsedCount) {
+    SmartPtr<ShaderParameterVector3> three(new ShaderParameterVector3(8u, PM_LIGHT_ATTENUATIONS));
+    SmartPtr<ShaderParameterVector4> four(new ShaderParameterVector4(8u, PM_LIGHT_POSITIONS));
+    three->setUsedCount(3);
+    four->setUsedCount(3);
+    for (int k = 0; k < 9; ++k) {
+        three->getValues()[k] = static_cast<float>(k + 1);
+    }
+    for (int k = 0; k < 12; ++k) {
+        four->getValues()[k] = static_cast<float>(k + 1);
+    }
+    CloningOptions options;
+    SmartPtr<ShaderParameterVector3> threeCopy = cloneOf(*three, options);
+    SmartPtr<ShaderParameterVector4> fourCopy = cloneOf(*four, options);
+    EXPECT_EQ(threeCopy->getCapacity(), 3u);
+    EXPECT_EQ(threeCopy->getUsedCount(), 3u);
+    EXPECT_EQ(std::vector<float>(threeCopy->getValues(), threeCopy->getValues() + 9),
+              std::vector<float>(three->getValues(), three->getValues() + 9));
+    EXPECT_EQ(fourCopy->getCapacity(), 3u);
+    EXPECT_EQ(fourCopy->getUsedCount(), 3u);
+    EXPECT_EQ(std::vector<float>(fourCopy->getValues(), fourCopy->getValues() + 12),
+              std::vector<float>(four->getValues(), four->getValues() + 12));
+}
+
+TEST(ShaderParameterTest, ForgettingABlockMovesOnlyReferencesInsideIt) {
+    float block[8] = {};
+    SmartPtr<ShaderParameterVector4Ref> last(new ShaderParameterVector4Ref(2, 28));
+    SmartPtr<ShaderParameterVector4Ref> pastTheEnd(new ShaderParameterVector4Ref(2, 28));
+    last->setValueRef(block + 3);
+    pastTheEnd->setValueRef(block + 4);
+    EXPECT_EQ(ShaderParameterReference::forgetValuesIn(block, 4 * sizeof(float)), 1u);
+    EXPECT_TRUE(last->refersToDefault());
+    EXPECT_EQ(pastTheEnd->getValueRef(), block + 4);
+    EXPECT_EQ(ShaderParameterReference::forgetValuesIn(block, sizeof block), 1u);
+    EXPECT_TRUE(pastTheEnd->refersToDefault());
+}
+
 TEST(ShaderParameterTest, ArraysStartZeroedWithAUsedCountWithinTheCapacity) {
     SmartPtr<ShaderParameterVector4> sixteen(new ShaderParameterVector4(16u));
     EXPECT_EQ(sixteen->getUsedCount(), 0u);
@@ -194,6 +249,9 @@ TEST(ShaderParameterTest, ReferenceClonesShareTheValueUntilItsOwnerForgetsIt) {
     for (int k = 0; k < 16; ++k) {
         EXPECT_EQ(identity[k], k % 5 == 0 ? 1.0f : 0.0f) << k;
     }
+    SmartPtr<ShaderParameterVector3Ref> vector(new ShaderParameterVector3Ref(1, 10));
+    EXPECT_EQ(vector->getValueRef(), ShaderParameterVector3Ref::defaultValue());
+    EXPECT_EQ(std::vector<float>(vector->getValueRef(), vector->getValueRef() + 3), (std::vector<float>{0, 0, 0}));
 }
 
 TEST(ShaderParameterTest, OnlyTheObjectPartIsWrittenAndNoFactoryIsRegistered) {
@@ -225,10 +283,14 @@ TEST(ShaderParameterTest, GlobalTableHoldsOneEntryPerMeaningAsItsRowSays) {
                          K::Vector4Ref, K::Float,      K::Matrix4,    K::None};
     const std::int32_t scopes[34] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 2, 2, 2, 2, 2,
                                      2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 0};
+    // The elements each entry starts with (the renderer resizes 20 to 26 and 32).
+    const std::uint32_t elements[34] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1,
+                                        1, 1, 1, 0, 0, 0, 0, 1, 16, 16, 0, 0, 0, 0, 1, 20, 0};
     for (std::int32_t meaning = 0; meaning < 34; ++meaning) {
         SCOPED_TRACE(meaning);
         const GlobalParameters::Row& row = GlobalParameters::rows()[static_cast<std::size_t>(meaning)];
         EXPECT_EQ(row.meaning, meaning);
+        EXPECT_EQ(row.elements, elements[meaning]);
         ShaderParameter* entry = table.get(meaning);
         // Renderer initialisation may have created 20 to 23 already.
         if (row.kind == K::None && meaning != PM_END) {

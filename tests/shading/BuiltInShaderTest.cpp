@@ -120,6 +120,11 @@ TEST_F(BuiltInShaderTest, ErrorShaderDrawsAdditiveUnlitWireFrameWhateverTheMater
     cullProperty->mCullEnabled = true;
     cullProperty->mFace = norvo::renderer::FACE_FRONT;
     context->setProperty(cullProperty.get());
+    SmartPtr<props::TextureProperty> textures(new props::TextureProperty("textured"));
+    textures->getStage(0)->setTexture(texture("object.texture").get());
+    context->setProperty(textures.get());
+    states().getTextureState().getStage(0)->setTexture(texture("held.texture").get());
+    states().getTextureState().getStage(0)->setMode(norvo::texture::Stage::kModeAdd);
     states().getCullState().requested().mCullEnabled = false;
     states().getAlphaState().requested().mEnabled = true;
     ShaderParameterFloat& entry0 = globalEntry<ShaderParameterFloat>(0);
@@ -145,6 +150,8 @@ TEST_F(BuiltInShaderTest, ErrorShaderDrawsAdditiveUnlitWireFrameWhateverTheMater
     EXPECT_EQ(states().getPolygonState().requested().mMode, norvo::renderer::POLYGON_LINE);
     EXPECT_EQ(states().getPolygonState().requested().mFace, norvo::renderer::FACE_FRONT_AND_BACK);
     EXPECT_EQ(stateTexture(0), nullptr);
+    // Every unit takes the pass's own stage whole, not just its empty texture.
+    EXPECT_TRUE(states().getTextureState().getStage(0)->equals(*shader->getPass(0)->getStage(0)));
     // Its stages carry meaning 0: entry 0 is a float and stays untouched.
     EXPECT_EQ(entry0.getChangeCount(), entry0Changes);
     EXPECT_FALSE(renderer().getLightingManager()->isLightingOn());
@@ -209,6 +216,42 @@ TEST_F(ReflectionMaskTest, FirstPassMasksWithStagesZeroAndOne) {
     EXPECT_EQ(stateTexture(0), stages[0]);
     EXPECT_EQ(stateTexture(1), stages[1]);
     EXPECT_EQ(stateTexture(2), nullptr);
+}
+
+TEST_F(ReflectionMaskTest, EachPassCopiesItsTwoPropertyStagesWholeIncludingAnEmptyOne) {
+    create();
+    SmartPtr<ReflectionMaskShader> shader(new ReflectionMaskShader());
+    ASSERT_NE(shader->getSecondPass(), nullptr);
+    struct Case {
+        const char* what;
+        ShaderPass* pass;
+        std::int32_t textured;
+        std::int32_t empty;
+        std::int32_t mode;
+        std::int32_t scale;
+    };
+    const Case cases[] = {
+        {"first pass", shader->getFirstPass(), 0, 1, norvo::texture::Stage::kModeAdd, 2},
+        {"second pass", shader->getSecondPass(), 4, 6, norvo::texture::Stage::kModeSubtract, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context = new PropertySet();
+        textures = new props::TextureProperty("reflection");
+        norvo::texture::Stage& source = *textures->getStage(c.textured);
+        source.setTexture(texture("mask").get());
+        source.setMode(c.mode);
+        source.setScale(c.scale);
+        source.setUVSet(c.scale);
+        context->setProperty(textures.get());
+        // Whatever the units held before.
+        states().getTextureState().getStage(0)->setTexture(texture("before0").get());
+        states().getTextureState().getStage(1)->setTexture(texture("before1").get());
+        EXPECT_EQ(shader->applyStates(context.get(), *c.pass), 255);
+        EXPECT_TRUE(states().getTextureState().getStage(0)->equals(source));
+        EXPECT_TRUE(states().getTextureState().getStage(1)->equals(*textures->getStage(c.empty)));
+        EXPECT_EQ(stateTexture(1), nullptr);
+    }
 }
 
 TEST_F(ReflectionMaskTest, SecondPassAddsTheReflectionWhereTheMaskDrew) {

@@ -130,6 +130,25 @@ TEST_F(MaterialManagerTest, ASecondInstanceOfAnIdentityClashesAndIsStillReturned
                   "instance as the already existing one (StandardMaterial:StandardMaterial)"});
 }
 
+TEST_F(MaterialManagerTest, AClashNamesTheReadMaterialFirstAndTheRegisteredOneSecond) {
+    // Two stored UIDs alike on materials of different kinds and names.
+    Fields simple(false);
+    simple.suid(1).suid(3).suid(2).objectPart("SimpleMaterial", false).str("Brass").byte(1).i32(7).i32(9).str(
+        "<default.shader>");
+    Fields records(false);
+    records.add(standardRecord("Chrome", 0xFFFFFFFF, 7, 9))
+        .add(record(false, kFormatVersion1002, "SimpleMaterial", 1, simple));
+    mBytes = records;
+    stream::MemoryStream in(stream::MemoryStream::kView, mBytes.bytes().vec().data(), mBytes.bytes().size());
+    ::core::SmartPtr<Material> first(manager.deserializeMaterial(in, *mSerializer));
+    ::core::SmartPtr<Material> second(manager.deserializeMaterial(in, *mSerializer));
+    ASSERT_NE(second.get(), nullptr);
+    EXPECT_EQ(second->getName(), "Brass");
+    EXPECT_EQ(log.at(logging::LEVEL_WARNING),
+              std::vector<std::string>{"MaterialUID clash: deserialized material (SimpleMaterial:Brass) is not the same "
+                                       "instance as the already existing one (StandardMaterial:Chrome)"});
+}
+
 // A record that fails inside is skipped to its end (the marker after it is
 // read from its own bytes) and the default material takes its place.
 TEST_F(MaterialManagerTest, AFailedRecordGivesTheDefaultAndLeavesWhatFollowsReadable) {

@@ -65,9 +65,9 @@ Fields standardRecord(FormatVersion format, int version, const char* name, std::
     return record(false, format, "StandardMaterial", static_cast<std::uint32_t>(version), body);
 }
 
-Fields simpleBody(const char* shaderName) {
+Fields simpleBody(const char* shaderName, std::uint8_t computed = 0, std::uint32_t low = 0, std::uint32_t high = 0) {
     Fields body(false);
-    body.suid(1).suid(3).add(materialPart("SimpleMaterial", "SimpleMaterial", 3, 0, 0, 0)).str(shaderName);
+    body.suid(1).suid(3).add(materialPart("SimpleMaterial", "SimpleMaterial", 3, computed, low, high)).str(shaderName);
     return body;
 }
 
@@ -172,22 +172,39 @@ TEST(MaterialStreamTest, AHashCutShortFailsNamingTheHalfAndLeavesTheUIDToCompute
     EXPECT_FALSE(material->isUIDComputed());
 }
 
-TEST(MaterialStreamTest, SimpleMaterialRoundTripsItsRequestedShaderName) {
-    const Fields bytes = record(false, kFormatVersion1002, "SimpleMaterial", 1, simpleBody("<default.shader>"));
-    const auto material = readMaterial(bytes, kFormatVersion1002);
-    auto* simple = dynamic_cast<SimpleMaterial*>(material.get());
-    ASSERT_NE(simple, nullptr);
-    EXPECT_EQ(simple->getName(), "SimpleMaterial");
-    EXPECT_EQ(simple->getRequestedShaderName(), "<default.shader>");
-    // Nothing resolves while reading: a fresh material has no shader yet.
-    EXPECT_EQ(simple->getShader(), nullptr);
-    EXPECT_FALSE(simple->isUIDComputed());
+TEST(MaterialStreamTest, SimpleMaterialRoundTripsItsRequestedShaderNameAndStoredUID) {
+    struct Case {
+        const char* label;
+        std::uint8_t computed;
+        std::uint32_t low;
+        std::uint32_t high;
+    };
+    const Case cases[] = {
+        {"no stored UID", 0, 0, 0},
+        // A stored UID stands even when it is not the identity text's hash.
+        {"a stored UID", 1, 0x11223344U, 0x55667788U},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        const Fields bytes = record(false, kFormatVersion1002, "SimpleMaterial", 1,
+                                    simpleBody("<default.shader>", test.computed, test.low, test.high));
+        const auto material = readMaterial(bytes, kFormatVersion1002);
+        auto* simple = dynamic_cast<SimpleMaterial*>(material.get());
+        ASSERT_NE(simple, nullptr);
+        EXPECT_EQ(simple->getName(), "SimpleMaterial");
+        EXPECT_EQ(simple->getRequestedShaderName(), "<default.shader>");
+        // Nothing resolves while reading: a fresh material has no shader yet.
+        EXPECT_EQ(simple->getShader(), nullptr);
+        EXPECT_EQ(simple->isUIDComputed(), test.computed == 1);
+        EXPECT_EQ(simple->getUID().hash.valueLO, test.low);
+        EXPECT_EQ(simple->getUID().hash.valueHI, test.high);
 
-    const std::vector<std::uint8_t> first = written(*simple, false);
-    EXPECT_EQ(first, bytes.bytes().vec());
-    const auto again = readMaterial(fieldsOf(first), kFormatVersion1002);
-    ASSERT_NE(again.get(), nullptr);
-    EXPECT_EQ(written(*again, false), first);
+        const std::vector<std::uint8_t> first = written(*simple, false);
+        EXPECT_EQ(first, bytes.bytes().vec());
+        const auto again = readMaterial(fieldsOf(first), kFormatVersion1002);
+        ASSERT_NE(again.get(), nullptr);
+        EXPECT_EQ(written(*again, false), first);
+    }
 }
 
 TEST(MaterialStreamTest, SimpleMaterialRefusesBothOldFormats) {

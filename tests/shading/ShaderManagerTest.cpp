@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +226,62 @@ TEST_F(ShaderManagerTest, FactoriesAddedWhileOneCreatesAreAskedNext) {
     scanning->addSource(ShaderSource{&one, "one", "/one", false});
     EXPECT_EQ(scanning->scanSources(), 2u);
     EXPECT_EQ(scans, 1);
+}
+
+// Counts the live shaders it made (in a counter that outlives the manager,
+// which drops its factories before its shaders); the first create waits
+// until a second caller is inside create too, so two threads resolve one
+// missing name together.
+class RendezvousFactory : public ShaderFactory {
+public:
+    class CountedShader : public TestShader {
+    public:
+        CountedShader(const char* name, std::atomic<int>& alive) : TestShader(name), mAlive(alive) { ++mAlive; }
+        ~CountedShader() override { --mAlive; }
+        std::atomic<int>& mAlive;
+    };
+
+    explicit RendezvousFactory(std::atomic<int>& alive) : mAlive(alive) {}
+    SmartPtr<Shader> create(const char* name) override {
+        std::unique_lock<std::mutex> lock(mMutex);
+        const int call = ++mCalls;
+        mChanged.notify_all();
+        if (call == 1) {
+            mChanged.wait(lock, [this] { return mCalls >= 2; });
+        }
+        return SmartPtr<Shader>(new CountedShader(name, mAlive));
+    }
+    std::uint32_t accept(const ShaderSourceItem&) override { return 0; }
+
+    std::atomic<int>& mAlive;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mCalls = 0;
+};
+
+TEST_F(ShaderManagerTest, TwoThreadsResolvingOneMissingNameGetTheSameLiveShader) {
+    create();
+    std::atomic<int> alive{0};
+    SmartPtr<ShaderManager> manager(new ShaderManager());
+    auto owned = std::make_unique<RendezvousFactory>(alive);
+    RendezvousFactory& factory = *owned;
+    manager->addFactory(std::move(owned));
+    Shader* first = nullptr;
+    Shader* second = nullptr;
+    std::thread a([&] { first = manager->getShader("marble"); });
+    std::thread b([&] { second = manager->getShader("marble"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(factory.mCalls, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first, second);
+    EXPECT_EQ(manager->findShader("marble"), first);
+    // The shader made by the caller that lost the race is gone, the one both
+    // callers hold is alive.
+    EXPECT_EQ(alive.load(), 1);
+    EXPECT_EQ(first->getName(), "marble");
+    manager = nullptr;
+    EXPECT_EQ(alive.load(), 0);
 }
 
 TEST_F(ShaderManagerTest, SourcesAreScannedUntilAScanFindsSomething) {

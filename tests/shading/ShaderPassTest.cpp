@@ -17,6 +17,7 @@
 #include "scene/properties/PolygonProperty.h"
 #include "scene/properties/PropertySet.h"
 #include "scene/properties/TextureProperty.h"
+#include "shading/ShaderManager.h"
 #include "texture/Texture.h"
 
 #include <gtest/gtest.h>
@@ -584,6 +585,81 @@ TEST_F(ShaderPassTest, ListenerSeesAndChangesTheFlags) {
     EXPECT_EQ(listener->lights, &lights.list);
 }
 
+TEST_F(ShaderPassTest, ListenerGetsOnlyTheCallsItsFlagsAskFor) {
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        int states;
+        bool lights;
+    };
+    const Case cases[] = {
+        {"states only", ShaderListener::kStatesApplied, 1, false},
+        {"lights only", ShaderListener::kLightsApplied, 0, true},
+        {"neither", 0, 0, false},
+    };
+    create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmartPtr<TestShader> shader(new TestShader());
+        shader->addPass(8);
+        SmartPtr<CountingListener> listener(new CountingListener());
+        listener->setFlags(c.flags);
+        shader->setListener(listener.get());
+        Lights lights(1);
+        shader->setLights(&lights.list);
+        const std::uint32_t groups = c.states == 1 ? StateSet::kMaterial : 255u;
+        const std::uint32_t lit = c.lights ? 0u : kLit;
+        EXPECT_EQ(iterate(*shader), (std::vector<std::uint32_t>{kRun | groups | lit}));
+        EXPECT_EQ(listener->states, c.states);
+        EXPECT_EQ(listener->lights, c.lights ? &lights.list : nullptr);
+    }
+}
+
+// Reports only the material group, so the restored groups show on their own.
+class MaterialOnlyShader : public TestShader {
+public:
+    using TestShader::TestShader;
+    std::uint16_t applyStates(const PropertySet* context, ShaderPass& pass) override {
+        TestShader::applyStates(context, pass);
+        return StateSet::kMaterial;
+    }
+};
+
+TEST_F(ShaderPassTest, RestoringWhatTheLightingChangedFlagsDepthAndBlend) {
+    create();
+    SmartPtr<TestShader> shader(new TestShader());
+    shader->addPass(8);
+    shader->addPass(8);
+    Lights lights(1);
+    shader->setLights(&lights.list);
+    iterate(*shader);
+    ASSERT_TRUE(states().getBlendState().requested().mEnabled);
+
+    SmartPtr<MaterialOnlyShader> later(new MaterialOnlyShader("later"));
+    later->addPass(0);
+    EXPECT_EQ(iterate(*later), (std::vector<std::uint32_t>{kRun | StateSet::kMaterial | StateSet::kDepth |
+                                                             StateSet::kBlend}));
+    // Nothing left to restore: the next run reports its own groups only.
+    EXPECT_EQ(iterate(*later), (std::vector<std::uint32_t>{kRun | StateSet::kMaterial}));
+}
+
+TEST_F(ShaderPassTest, ADestroyedStateSetLeavesNothingToRestore) {
+    create();
+    SmartPtr<TestShader> shader(new TestShader());
+    shader->addPass(8);
+    shader->addPass(8);
+    Lights lights(1);
+    shader->setLights(&lights.list);
+    iterate(*shader);
+    ASSERT_TRUE(states().getBlendState().requested().mEnabled);
+    // The renderer reports its state set gone; a state set made later at the
+    // same address (this one stands for it) must not get the old values.
+    norvo::renderer::ShaderManager::rendererDestroyed(renderer());
+    SmartPtr<MaterialOnlyShader> later(new MaterialOnlyShader("later"));
+    later->addPass(0);
+    EXPECT_EQ(iterate(*later), (std::vector<std::uint32_t>{kRun | StateSet::kMaterial}));
+}
+
 TEST_F(ShaderPassTest, CopyHoldsCopiedPassesWithoutLightPositionAndSharesTheRest) {
     create();
     SmartPtr<TestShader> shader(new TestShader("source"));
@@ -592,8 +668,19 @@ TEST_F(ShaderPassTest, CopyHoldsCopiedPassesWithoutLightPositionAndSharesTheRest
     lit.mSources[ShaderPass::GROUP_CULL] = ShaderPass::SOURCE_PASS;
     lit.mCull.mFace = norvo::renderer::FACE_FRONT;
     lit.getStage(1)->setMeaning(15);
+    lit.mStageSources = 0x12345678u;
+    lit.mDepth.mFunction = norvo::renderer::CMP_GEQUAL;
+    lit.mBlend.mDestination = norvo::renderer::BLEND_SRC_COLOR;
+    lit.mAlpha.mReference = 0.125f;
+    lit.mMaterial.mDiffuse[2] = 0.25f;
+    lit.mMaterial.setShininess(40.0f);
+    lit.mPolygon.mMode = norvo::renderer::POLYGON_POINT;
+    // A matrix kept while the stage's matrix is off.
+    lit.getStage(1)->getMatrix().mMatrix[3][0] = 7.0f;
     ShaderPass& off = shader->addPass(0);
     off.setEnabled(false);
+    SmartPtr<PropertySet> context(new PropertySet());
+    shader->setRenderContext(context.get());
     SmartPtr<ShaderParameterFloat> automatic(new ShaderParameterFloat(2, 1, 1));
     SmartPtr<ShaderParameterFloat> user(new ShaderParameterFloat(1u));
     shader->addParameter("time", *automatic);
@@ -623,6 +710,16 @@ TEST_F(ShaderPassTest, CopyHoldsCopiedPassesWithoutLightPositionAndSharesTheRest
     EXPECT_EQ(copiedLit.mCull.mFace, norvo::renderer::FACE_FRONT);
     EXPECT_EQ(copiedLit.getStage(1)->getMeaning(), 15);
     EXPECT_NE(copiedLit.getStage(1), lit.getStage(1));
+    EXPECT_EQ(copiedLit.mStageSources, 0x12345678u);
+    EXPECT_EQ(copiedLit.mDepth.mFunction, norvo::renderer::CMP_GEQUAL);
+    EXPECT_EQ(copiedLit.mBlend.mDestination, norvo::renderer::BLEND_SRC_COLOR);
+    EXPECT_EQ(copiedLit.mAlpha.mReference, 0.125f);
+    EXPECT_EQ(copiedLit.mMaterial.mDiffuse[2], 0.25f);
+    EXPECT_EQ(copiedLit.mMaterial.shininess(), 40.0f);
+    EXPECT_EQ(copiedLit.mPolygon.mMode, norvo::renderer::POLYGON_POINT);
+    EXPECT_FALSE(copiedLit.getStage(1)->getMatrixEnabled());
+    EXPECT_EQ(copiedLit.getStage(1)->getMatrix().mMatrix[3][0], 7.0f);
+    EXPECT_EQ(copy->getRenderContext(), context.get());
     EXPECT_FALSE(copiedLit.hasLightPosition());
     EXPECT_FALSE(copy->getPass(1)->isEnabled());
     EXPECT_EQ(copy->getPass(1)->getIndex(), 1);

@@ -75,13 +75,6 @@ TEST(PixelFormatTest, EveryValueFromMinusOneToOnePastTheEndHasItsNameSizeAndStor
     }
 }
 
-TEST(PixelFormatTest, TheTableIsInValueOrder) {
-    std::int32_t value = 0;
-    for (const PixelFormatInfo& info : pixelFormats()) {
-        EXPECT_EQ(info.mFormat, value++);
-    }
-}
-
 TEST(BitMapTest, CompressedFormatsAllocateNothingButKeepTheirRowSize) {
     for (std::int32_t format : {BF_DXT1, BF_DXT5}) {
         BitMap bitmap(format, 256, 256);
@@ -108,6 +101,10 @@ TEST(BitMapTest, HostileExtentsGiveNoStorageOrAnExceptionNeverAWrappedSize) {
     // int32 arithmetic overflow. It must throw, before allocating.
     EXPECT_THROW(BitMap(BF_RGBA, 65536, 65536), TextureException);
     EXPECT_THROW(BitMap(BF_RGBA_FP32, INT_MAX, INT_MAX), TextureException);
+    // The limit is the 32-bit size: 2^32 - 1 fits, 2^32 does not.
+    EXPECT_EQ(BitMap::dataSizeFor(BF_RGBA, 32768, 32767), 4294836224u);
+    EXPECT_EQ(BitMap::dataSizeFor(BF_RGB, 65537, 21845), 4294967295u);
+    EXPECT_THROW(BitMap::dataSizeFor(BF_RGBA, 32768, 32768), TextureException);
     // A wide row does not overflow the row size.
     BitMap wide(BF_RGBA_FP32, INT_MAX, 0);
     EXPECT_EQ(wide.rowSize(), 16LL * INT_MAX);

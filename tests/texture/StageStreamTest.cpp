@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <thread>
 
 namespace norvo::texture {
@@ -287,6 +289,34 @@ TEST(StageTest, CopyTakesTheMatrixOnlyWhenEnabledAndKeepsTheMeaning) {
     ::core::SmartPtr<Texture> twin(new Texture("t"));
     target.setTexture(twin.get());
     EXPECT_FALSE(target.equals(source));
+}
+
+TEST(StageTest, EqualsSeesEachComparedFieldAlone) {
+    ::core::SmartPtr<Texture> texture(new Texture("t"));
+    ::core::SmartPtr<Texture> other(new Texture("u"));
+    struct Case {
+        const char* what;
+        std::function<void(Stage&)> change;
+    };
+    const Case cases[] = {
+        {"texture", [&](Stage& s) { s.setTexture(other.get()); }},
+        {"mode", [](Stage& s) { s.setMode(Stage::kModeAdd); }},
+        {"scale", [](Stage& s) { s.setScale(2); }},
+        {"texgen", [](Stage& s) { s.setTexgen(0x000300); }},
+        {"UV set", [](Stage& s) { s.setUVSet(1); }},
+        {"matrix enabled", [](Stage& s) { s.setMatrixEnabled(true); }},
+    };
+    Stage base;
+    base.setTexture(texture.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage changed;
+        changed.copyFrom(base);
+        ASSERT_TRUE(changed.equals(base));
+        c.change(changed);
+        EXPECT_FALSE(changed.equals(base));
+        EXPECT_FALSE(base.equals(changed));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace norvo::texture {
@@ -219,9 +220,69 @@ TEST_F(PoolTest, AThrowingResolverGivesANullTextureThatIsRegistered) {
     EXPECT_FALSE(pool.get("lava"));
     ASSERT_EQ(log.at(logging::LEVEL_ERROR), (std::vector<std::string>{"Unable to resolve texture 'lava'"}));
     EXPECT_NE(log.lines().back().exception.find("resolver 0 broke"), std::string::npos);
-    // The lock was released on the way out: another thread could take it now.
-    EXPECT_TRUE(pool.getLock().try_lock());
-    pool.getLock().unlock();
+    // The lock was released on the way out: another thread can take it now
+    // (its owner always could, the lock being re-entrant).
+    bool taken = false;
+    std::thread other([&] {
+        taken = pool.getLock().try_lock();
+        if (taken) {
+            pool.getLock().unlock();
+        }
+    });
+    other.join();
+    EXPECT_TRUE(taken);
+}
+
+// Registers a texture of its own under the name, as reading a stored
+// texture record of that name does.
+class RegisteringResolver : public TextureResolver {
+public:
+    bool canResolve(const char*) override { return true; }
+    bool resolveTexture(const char* name, Texture&) override {
+        mRegistered = new Texture(name);
+        mRegistered->setExtents(4, 4);
+        mRegistered->createDefaultSurface();
+        TexturePool::getInstance()->put(name, mRegistered);
+        return false;
+    }
+    ::core::SmartPtr<Texture> mRegistered;
+};
+
+TEST_F(PoolTest, ATextureTheResolverRegisteredUnderTheNameIsTheOneReturned) {
+    TexturePool& pool = *TexturePool::getInstance();
+    auto* resolver = new RegisteringResolver;
+    pool.addResolver(resolver);
+    LogCapture log;
+    ::core::SmartPtr<Texture> texture = pool.getOrInsert("slate");
+    ASSERT_TRUE(resolver->mRegistered);
+    EXPECT_EQ(texture.get(), resolver->mRegistered.get());
+    EXPECT_EQ(pool.get("slate").get(), resolver->mRegistered.get());
+    EXPECT_EQ(texture->getWidth(), 4);
+}
+
+// Reports success but leaves the texture with the error texture's data, as
+// a resolver that fell back on its own would.
+class ErrorDataResolver : public TextureResolver {
+public:
+    bool canResolve(const char*) override { return true; }
+    bool resolveTexture(const char*, Texture& texture) override {
+        texture.setTextureData(TexturePool::getInstance()->getErrorTextureData().get());
+        return true;
+    }
+};
+
+TEST_F(PoolTest, TheErrorTexturesDataIsNoSuccess) {
+    TestRenderer::install(true);
+    TexturePool& pool = *TexturePool::getInstance();
+    ::core::SmartPtr<renderer::TextureData> errorData = pool.getErrorTextureData();
+    ASSERT_NE(errorData, nullptr);
+    pool.addResolver(new ErrorDataResolver);
+    ::core::SmartPtr<Texture> texture(new Texture("ash"));
+    LogCapture log;
+    EXPECT_FALSE(pool.resolveTexture("ash", *texture));
+    EXPECT_EQ(texture->getTextureData(), errorData.get());
+    EXPECT_EQ(log.at(logging::LEVEL_WARNING), (std::vector<std::string>{"Could not resolve over texture: ash"}));
+    EXPECT_FALSE(TexturePool::isResolved(texture.get()));
 }
 
 TEST_F(PoolTest, RemovedResolversAreNoLongerAsked) {

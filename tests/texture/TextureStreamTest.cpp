@@ -223,6 +223,36 @@ TEST_F(TextureStreamTest, AReadIntoTheRegisteredInstanceWarnsPerFieldAndKeepsIt)
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(TextureStreamTest, AReReadReportsEachLaterComponentChangedAlone) {
+    struct Case {
+        const char* what;
+        void (*change)(Block&);
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"border alpha", [](Block& b) { b.border[3] = 0.5f; },
+         "Border color mismatch for texture 'wood': [ 0.25, 0.50, 0.75, 1.00](expected)!=[ 0.25, 0.50, 0.75, "
+         "0.50](found) "},
+        {"border blue", [](Block& b) { b.border[2] = 0.5f; },
+         "Border color mismatch for texture 'wood': [ 0.25, 0.50, 0.75, 1.00](expected)!=[ 0.25, 0.50, 0.50, "
+         "1.00](found) "},
+        {"height", [](Block& b) { b.height = 31; }, "Size mismatch for texture 'wood': 64x32(expected)!=64x31(found) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const Block block;
+        ::core::SmartPtr<Texture> texture = readTexture(textureRecord(Layout::kVersion2, "wood", block).vec());
+        ASSERT_TRUE(texture);
+        Block other;
+        c.change(other);
+        LogCapture log;
+        readTexture(textureRecord(Layout::kVersion2, "wood", other).vec(), core::kFormatVersion1002, texture.get());
+        EXPECT_EQ(log.at(logging::LEVEL_WARNING), std::vector<std::string>{c.warning});
+        expectBlock(*texture, block);
+    }
+}
+
 TEST_F(TextureStreamTest, AnotherTextureUnderTheNameIsOverwrittenAtOnceAndNotResolved) {
     ::core::SmartPtr<Texture> old(new Texture("wood"));
     TexturePool::getInstance()->put("wood", old);
@@ -281,6 +311,22 @@ TEST_F(TextureStreamTest, AShortStreamThrowsWithTheFieldsLabel) {
             << exception.getMessage();
         EXPECT_NE(exception.getMessage().find("]: Texture::mBorderColor"), std::string::npos) << exception.getMessage();
     }
+}
+
+TEST_F(TextureStreamTest, ARecordCutShortLeavesThePooledTextureInPlace) {
+    ::core::SmartPtr<Texture> good(new Texture("wood"));
+    good->setExtents(8, 8);
+    TexturePool::getInstance()->put("wood", good);
+    Bytes body;
+    body.le32(2).le32(2).le32(2).str("Texture").str("wood");
+    body.add({1}).le32(0).le32(1).le32(2).le32(BF_RGB).le16(21).le32(0).le32(0);
+    stream::MemoryStream in(test::objectRecord("Texture", -1, 2, body).vec());
+    auto serializer = core::Serializer::withRegisteredFactories();
+    LogCapture log;
+    EXPECT_THROW(core::readObjectAs<Texture>(*serializer, in), stream::IOException);
+    EXPECT_EQ(TexturePool::getInstance()->get("wood").get(), good.get());
+    EXPECT_EQ(good->getRefCount(), 2);
+    EXPECT_TRUE(log.at(logging::LEVEL_WARNING).empty());
 }
 
 TEST(TextureMemoryTest, EstimatesFollowSurfacesAndTheMipChainFactor) {
