@@ -32,6 +32,8 @@ packages=(
 )
 # Debian's package checker, run on the .deb files by the package test
 packages+=(lintian)
+# drives norvo-view's window in its test (pointer, wheel, keys, resize)
+packages+=(xdotool)
 
 log() { printf 'install-deps: %s\n' "$*"; }
 fail() { printf 'install-deps: error: %s\n' "$*" >&2; exit 1; }

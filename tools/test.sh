@@ -300,6 +300,10 @@ step "display" start_xvfb
 # own llvmpipe threads) the server must not wait behind the builds and tests
 # it serves: they run at a lower priority than it from here on.
 renice -n 10 -p $$ >/dev/null || echo "test.sh: could not lower the priority of the builds and tests" >&2
+# Each GL test process would otherwise start one llvmpipe thread per core:
+# with ctest -j<cores> that is cores squared threads against the server.
+# The pictures are the same for any number of threads.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 step "linux default" linux_build default
 step "linux asan" linux_build asan
 step "linux release" linux_build release
