@@ -14,9 +14,9 @@
 include(GNUInstallDirs)
 
 # Programs that ship; one that is not built yet is left out.
-set(NORVO_INSTALLED_PROGRAMS norvo-checker norvo-stream norvo-view)
+set(NORVO_INSTALLED_PROGRAMS norvo-checker norvo-stream norvo-view norvo-import)
 # Folders that hold programs or tests rather than the engine.
-set(NORVO_NON_ENGINE_FOLDERS app viewer streamtool tests bench fuzz examples)
+set(NORVO_NON_ENGINE_FOLDERS app viewer streamtool importer tests bench fuzz examples)
 
 if(WIN32)
   set(NORVO_INSTALL_BINDIR .)
