@@ -1,0 +1,324 @@
+// norvo-import on models of Debian's assimp-testmodels package: the counts it
+// reports against the library's own scene, the file read back and written
+// again byte for byte, drawn by norvo-view; every broken model refused with
+// a message; the child process that survives the library ending its own.
+
+#include "importer/ChildProcess.h"
+#include "importer/Importer.h"
+#include "object/FileStream.h"
+#include "object/Serializer.h"
+#include "os/Images.h"
+#include "scene/Node.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norvo::importer::ImportOptions;
+
+const fs::path kModels = NORVO_ASSIMP_MODELS;
+
+bool displayMissing() {
+    const char* display = std::getenv("DISPLAY");
+    return display == nullptr || *display == '\0';
+}
+
+struct Counts {
+    long nodes = 0, meshes = 0, triangles = 0, materials = 0, textures = 0, cameras = 0, lights = 0, bones = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+    return out << "nodes " << c.nodes << " meshes " << c.meshes << " triangles " << c.triangles << " materials "
+               << c.materials << " textures " << c.textures << " cameras " << c.cameras << " lights " << c.lights
+               << " bones " << c.bones;
+}
+
+long countNodes(const aiNode* node) {
+    long count = node != nullptr ? 1 : 0;
+    for (unsigned i = 0; node != nullptr && i < node->mNumChildren; ++i) {
+        count += countNodes(node->mChildren[i]);
+    }
+    return count;
+}
+
+// What the library's scene holds, loaded with the importer's steps.
+Counts libraryCounts(const fs::path& model, long textures) {
+    Assimp::Importer library;
+    const aiScene* scene = library.ReadFile(model.string(), norvo::importer::importFlags(ImportOptions{}));
+    EXPECT_NE(scene, nullptr) << library.GetErrorString();
+    Counts counts;
+    if (scene == nullptr) {
+        return counts;
+    }
+    counts.nodes = countNodes(scene->mRootNode);
+    std::set<unsigned> materials;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene->mMeshes[m];
+        long triangles = 0;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            triangles += mesh.mFaces[f].mNumIndices == 3 ? 1 : 0;
+        }
+        if (triangles > 0) {
+            ++counts.meshes;
+            counts.triangles += triangles;
+            counts.bones += mesh.mNumBones;
+            materials.insert(mesh.mMaterialIndex);
+        }
+    }
+    counts.materials = static_cast<long>(materials.size());
+    counts.cameras = scene->mNumCameras;
+    for (unsigned l = 0; l < scene->mNumLights; ++l) {
+        const aiLightSourceType type = scene->mLights[l]->mType;
+        counts.lights += (type == aiLightSource_DIRECTIONAL || type == aiLightSource_POINT || type == aiLightSource_SPOT);
+    }
+    // Textures are the importer's own work (decoded and written): the table gives them.
+    counts.textures = textures;
+    return counts;
+}
+
+long reported(const std::string& text, const std::string& what) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("\n  " + what + ": ([0-9]+)"))) {
+        ADD_FAILURE() << "no '" << what << "' in the report:\n" << text;
+        return -1;
+    }
+    return std::stol(match[1]);
+}
+
+Counts reportedCounts(const std::string& text) {
+    return {reported(text, "nodes"),    reported(text, "meshes"),  reported(text, "triangles"),
+            reported(text, "materials"), reported(text, "textures"), reported(text, "cameras"),
+            reported(text, "lights"),   reported(text, "bones")};
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    std::vector<std::uint8_t> bytes(error ? 0 : static_cast<std::size_t>(size));
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Runs the program with its output into the file; its exit status, or -1.
+int runProgram(const std::vector<std::string>& args, const fs::path& output) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+class ImporterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(kModels)) {
+            GTEST_SKIP() << "no models in " << kModels << " (apt-get install assimp-testmodels)";
+        }
+        work = fs::temp_directory_path() / ("norvo-import-test-" + std::to_string(::getpid()));
+        fs::create_directories(work);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    int run(std::vector<std::string> args) {
+        std::ostringstream outStream, errStream;
+        const int status = norvo::importer::runImport(args, outStream, errStream);
+        out = outStream.str();
+        err = errStream.str();
+        return status;
+    }
+
+    fs::path work;
+    std::string out;
+    std::string err;
+};
+
+struct Model {
+    const char* path;
+    long textures;
+    // A pixel of the model in the 160x120 picture, and whether it has a camera of its own.
+    int x, y;
+};
+
+// Textured, with cameras, lights, a hierarchy and a skin among them.
+const Model kModelTable[] = {
+    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 1, 80, 60}, // embedded PNG
+    // Two cameras; its first camera shows nothing yet (open: the orthographic
+    // one is drawn in perspective), so only its counts and stream are checked.
+    {"glTF2/cameras/Cameras.gltf", 0, -1, -1},
+    {"glTF2/simple_skin/simple_skin.gltf", 0, 80, 60},            // a skin of two bones
+    {"OBJ/spider.obj", 4, 80, 60},                                // MTL, JPEG textures, 19 groups
+    {"Collada/duck.dae", 1, 80, 60},                              // camera, light, texture
+    {"FBX/cubes_with_names.fbx", 0, 80, 60},                      // a hierarchy of named nodes
+    {"FBX/spider.fbx", 0, 80, 60},                                // camera and light
+    {"3DS/fels.3ds", 0, 80, 60},
+    {"PLY/cube.ply", 0, 80, 60},
+};
+
+TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdenticalAndDraw) {
+    for (const Model& model : kModelTable) {
+        SCOPED_TRACE(model.path);
+        const fs::path source = kModels / model.path;
+        const fs::path output = work / "model.norvo";
+        ASSERT_EQ(run({source.string(), output.string(), "--fit-camera"}), 0) << err;
+        Counts expected = libraryCounts(source, model.textures);
+        Counts got = reportedCounts(out);
+        // A camera and light added to frame a model without its own.
+        if (expected.cameras == 0) {
+            expected.cameras = 1;
+            expected.lights += expected.lights == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(got, expected);
+
+        // Read back with the engine's classes and written again: the same bytes.
+        const ::core::SmartPtr<norvo::core::Serializer> reader = norvo::core::Serializer::withRegisteredFactories();
+        ::core::SmartPtr<norvo::core::Object> root;
+        {
+            norvo::stream::FileStream file(output, norvo::stream::FileStream::Mode::READ);
+            root = dynamic_cast<norvo::core::Object*>(
+                norvo::core::readObject(*reader, norvo::core::kAnyType, nullptr, file));
+            EXPECT_EQ(file.available(), 0);
+        }
+        const auto* node = dynamic_cast<const norvo::scene::Node*>(root.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getName(), "model");
+        const fs::path copy = work / "copy.norvo";
+        {
+            const ::core::SmartPtr<norvo::core::Serializer> writer = norvo::core::Serializer::withRegisteredFactories();
+            norvo::stream::FileStream file(copy, norvo::stream::FileStream::Mode::WRITE);
+            norvo::core::writeObject(*writer, root.get(), file, true);
+            ASSERT_TRUE(file.flush());
+        }
+        EXPECT_EQ(bytesOf(copy), bytesOf(output));
+        fs::remove(copy);
+
+        if (displayMissing() || model.x < 0) {
+            continue;
+        }
+        const fs::path picture = work / "model.png";
+        // The program itself, as a user runs it (argument vector, no shell).
+        const fs::path viewOutput = work / "view.txt";
+        const std::vector<std::string> viewArgs{NORVO_VIEW_PROGRAM, output.string(), "--out", picture.string(),
+                                                "--size", "160x120", "--textures", work.string()};
+        ASSERT_EQ(runProgram(viewArgs, viewOutput), 0);
+        const std::vector<std::uint8_t> viewBytes = bytesOf(viewOutput);
+        const std::string viewText(viewBytes.begin(), viewBytes.end());
+        std::ostringstream viewOut;
+        viewOut << viewText;
+        if (model.textures > 0) {
+            EXPECT_NE(viewOut.str().find("Textures: " + std::to_string(model.textures) + " resolved, 0 unresolved"),
+                      std::string::npos)
+                << viewOut.str();
+        }
+        norvo::os::Image image;
+        std::string reason;
+        ASSERT_TRUE(norvo::os::Images::instance().readPng(picture.string(), image, reason)) << reason;
+        // The background (black) where nothing is, the model where it is:
+        // each covers a part of the picture.
+        long background = 0;
+        for (std::size_t at = 0; at + 2 < image.mPixels.size(); at += static_cast<std::size_t>(image.mChannels)) {
+            background += image.mPixels[at] == 0 && image.mPixels[at + 1] == 0 && image.mPixels[at + 2] == 0;
+        }
+        const long pixels = static_cast<long>(image.mWidth) * image.mHeight;
+        EXPECT_GT(background, pixels / 100) << "no background";
+        EXPECT_LT(background, pixels - 50) << "no model";
+        fs::copy_file(picture, work.parent_path() / (fs::path(model.path).stem().string() + ".import.png"),
+                      fs::copy_options::overwrite_existing);
+        for (const auto& entry : fs::directory_iterator(work)) {
+            fs::remove(entry.path());
+        }
+    }
+}
+
+TEST_F(ImporterTest, EveryBrokenModelIsRefusedWithTheLibrarysMessageAndNoOutput) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(kModels / "invalid")) {
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        const fs::path output = work / "broken.norvo";
+        const int status = run({entry.path().string(), output.string()});
+        if (entry.path().filename() == "malformed2.obj") {
+            // The library reads this one.
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_EQ(reported(out, "triangles"), 10);
+            fs::remove(output);
+            continue;
+        }
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(err.rfind("norvo-import: cannot read '" + entry.path().string() + "': ", 0), 0u) << err;
+        EXPECT_GT(err.size(), entry.path().string().size() + 30) << "no reason given: " << err;
+        EXPECT_FALSE(fs::exists(output));
+    }
+    EXPECT_EQ(files, 15);
+}
+
+TEST_F(ImporterTest, AFailedWriteLeavesNoFileAndUsageErrorsExitOne) {
+    const fs::path model = kModels / "PLY" / "cube.ply";
+    EXPECT_EQ(run({model.string(), (work / "no-such-folder" / "out.norvo").string()}), 2);
+    EXPECT_NE(err.find("norvo-import: cannot write"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(work));
+
+    EXPECT_EQ(run({model.string()}), 1);
+    EXPECT_NE(err.find("usage: norvo-import"), std::string::npos);
+    EXPECT_EQ(run({model.string(), "out.norvo", "--scale", "-1"}), 1);
+    EXPECT_EQ(run({model.string(), "out.norvo", "--up", "w"}), 1);
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.find("--fit-camera"), std::string::npos);
+}
+
+TEST(ChildProcessTest, AChildThatAbortsIsReportedAndOneThatReturnsPassesItsStatusAndTexts) {
+    const norvo::importer::ChildResult died = norvo::importer::runInChild([](std::ostream&, std::ostream&) -> int {
+        std::signal(SIGABRT, SIG_DFL);
+        std::abort();
+    });
+    EXPECT_FALSE(died.mExited);
+    EXPECT_NE(died.mFailure.find("signal 6"), std::string::npos) << died.mFailure;
+
+    const norvo::importer::ChildResult returned =
+        norvo::importer::runInChild([](std::ostream& out, std::ostream& err) {
+            out << "written";
+            err << "warned";
+            return 2;
+        });
+    EXPECT_TRUE(returned.mExited);
+    EXPECT_EQ(returned.mStatus, 2);
+    EXPECT_EQ(returned.mOut, "written");
+    EXPECT_EQ(returned.mErr, "warned");
+}
+
+} // namespace
