@@ -92,7 +92,8 @@ std::string importUsage() {
            "  --no-join-vertices     do not join identical vertices\n"
            "  --no-normals           do not generate missing normals\n"
            "  --max-bone-weights N   let the library keep at most N bone weights per vertex\n"
-           "  --fit-camera           add a camera that frames the model (and a light) when it has none\n"
+           "  --fit-camera           add a camera that frames the model when it has none, and a\n"
+           "                         light when it has none\n"
            "  --help                 show this text\n"
            "Exit status: 0 written, 1 bad command line, 2 a model it cannot read or an output\n"
            "it cannot write.\n";

@@ -23,8 +23,8 @@ struct ImportOptions {
     bool mGenerateNormals = true;
     // 0: weights are left as the file has them (the importer keeps the largest anyway).
     int mMaxBoneWeights = 0;
-    // Adds a camera (and a light when there is none) that frames the model,
-    // for models that bring no camera.
+    // Adds a camera that frames the model when it brings none, and a light
+    // when it brings none (without one it draws black).
     bool mFitCamera = false;
     bool mHelp = false;
 };

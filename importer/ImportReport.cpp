@@ -10,7 +10,7 @@ void ImportReport::print(std::ostream& out, const std::string& written) const {
     out << "  materials: " << mMaterials << "\n";
     out << "  textures: " << mTextures << "\n";
     out << "  cameras: " << mCameras << (mAddedCamera ? " (added to fit the model)" : "") << "\n";
-    out << "  lights: " << mLights << (mAddedLight ? " (added beside the camera)" : "") << "\n";
+    out << "  lights: " << mLights << (mAddedLight ? " (added: the model has none)" : "") << "\n";
     out << "  bones: " << mBones << "\n";
     if (mMultiWeightVertices > 0) {
         out << "  vertices with more than one bone weight: " << mMultiWeightVertices

@@ -84,6 +84,9 @@ public:
         if (mOptions.mFitCamera && mReport.mCameras == 0) {
             addFitCamera();
         }
+        if (mOptions.mFitCamera && mReport.mLights == 0) {
+            addHeadlight();
+        }
         mReport.drop("animations", mScene.mNumAnimations);
         return root;
     }
@@ -156,12 +159,14 @@ private:
             if (source == nullptr) {
                 continue;
             }
-            // The library's cameras look along their look-at vector with the
-            // horizontal half angle given; the engine's along +z with the
-            // full vertical angle.
+            // The library's cameras look along their look-at vector; the
+            // engine's along +z with the full vertical angle. The library's
+            // own documentation calls its angle the horizontal half angle,
+            // but its glTF, Collada and FBX readers store the full one
+            // (glTF's yfov 0.7 at aspect 1 arrives as 0.7).
             const float aspect = source->mAspect > 0.0f && std::isfinite(source->mAspect) ? source->mAspect
                                                                                           : 4.0f / 3.0f;
-            const float halfWidth = std::tan(std::clamp(source->mHorizontalFOV, 0.01f, 1.55f));
+            const float halfWidth = std::tan(0.5f * std::clamp(source->mHorizontalFOV, 0.02f, 3.1f));
             float fieldOfView = 2.0f * std::atan(halfWidth / aspect) * kDegreesPerRadian;
             fieldOfView = std::clamp(fieldOfView, 1.0f, 170.0f);
             float nearPlane = source->mClipPlaneNear > 0.0f ? source->mClipPlaneNear : 0.1f;
@@ -261,16 +266,23 @@ private:
         attach(*mRoot, camera.get());
         ++mReport.mCameras;
         mReport.mAddedCamera = true;
-        if (mReport.mLights == 0) {
-            // A headlight: shines along the camera's view, from above it.
-            ::core::SmartPtr<scene::FX> light(
-                new scene::FX(mRoot->getName() + ".light", scene::Effect::KIND_DIRECTIONAL));
-            const Vec3 down{forward[0], forward[1] - distance * 0.5f, forward[2]};
-            light->setLocalTransform(scene::composeFull(orientedAlong({0, 0, 0}, down, {0, 1, 0}), rootInverse));
-            addLight(light, *mRoot, aiColor3D(1.0f, 1.0f, 1.0f));
-            ++mReport.mLights;
-            mReport.mAddedLight = true;
-        }
+        mViewDirection = forward;
+    }
+
+    // A light for a model without one: along the added camera's view, or
+    // from the front when the model brings its cameras, and from above.
+    void addHeadlight() {
+        scene::Transform rootInverse = mRootTransform;
+        scene::invertInPlace(rootInverse);
+        ::core::SmartPtr<scene::FX> light(
+            new scene::FX(mRoot->getName() + ".light", scene::Effect::KIND_DIRECTIONAL));
+        const float length = std::sqrt(mViewDirection[0] * mViewDirection[0] + mViewDirection[1] * mViewDirection[1] +
+                                       mViewDirection[2] * mViewDirection[2]);
+        const Vec3 down{mViewDirection[0], mViewDirection[1] - length * 0.5f, mViewDirection[2]};
+        light->setLocalTransform(scene::composeFull(orientedAlong({0, 0, 0}, down, {0, 1, 0}), rootInverse));
+        addLight(light, *mRoot, aiColor3D(1.0f, 1.0f, 1.0f));
+        ++mReport.mLights;
+        mReport.mAddedLight = true;
     }
 
     const aiScene& mScene;
@@ -281,6 +293,7 @@ private:
     scene::Transform mRootTransform;
     std::map<std::string, scene::Node*> mNodesByName;
     Bounds mBounds;
+    Vec3 mViewDirection{0.0f, 0.0f, -1.0f};
 };
 
 } // namespace

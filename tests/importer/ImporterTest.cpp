@@ -14,6 +14,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,58 @@ int runProgram(const std::vector<std::string>& args, const fs::path& output) {
     return WEXITSTATUS(status);
 }
 
+using Picture = norvo::os::Image;
+
+Picture readPicture(const fs::path& path) {
+    Picture image;
+    std::string reason;
+    EXPECT_TRUE(norvo::os::Images::instance().readPng(path.string(), image, reason)) << reason;
+    return image;
+}
+
+// The first and last column of row y that is not the black background, or
+// {-1, -1} for an empty row.
+std::pair<int, int> rowExtent(const Picture& image, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.mWidth; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * image.rowSize() +
+                               static_cast<std::size_t>(x) * static_cast<std::size_t>(image.mChannels);
+        if (image.mPixels[at] != 0 || image.mPixels[at + 1] != 0 || image.mPixels[at + 2] != 0) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {first, last};
+}
+
+norvo::scene::Node* findNode(norvo::scene::Node& node, const std::string& name) {
+    if (node.getName() == name) {
+        return &node;
+    }
+    for (const auto& child : node.getChildren()) {
+        if (norvo::scene::Node* below = child->asNode()) {
+            if (norvo::scene::Node* found = findNode(*below, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+::core::SmartPtr<norvo::scene::Node> readScene(const fs::path& path) {
+    const ::core::SmartPtr<norvo::core::Serializer> reader = norvo::core::Serializer::withRegisteredFactories();
+    norvo::stream::FileStream file(path, norvo::stream::FileStream::Mode::READ);
+    return ::core::SmartPtr<norvo::scene::Node>(
+        dynamic_cast<norvo::scene::Node*>(norvo::core::readObject(*reader, norvo::core::kAnyType, nullptr, file)));
+}
+
+void writeScene(const norvo::scene::Node& root, const fs::path& path) {
+    const ::core::SmartPtr<norvo::core::Serializer> writer = norvo::core::Serializer::withRegisteredFactories();
+    norvo::stream::FileStream file(path, norvo::stream::FileStream::Mode::WRITE);
+    norvo::core::writeObject(*writer, &root, file, true);
+    ASSERT_TRUE(file.flush());
+}
+
 class ImporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,23 +224,19 @@ protected:
 struct Model {
     const char* path;
     long textures;
-    // A pixel of the model in the 160x120 picture, and whether it has a camera of its own.
-    int x, y;
 };
 
 // Textured, with cameras, lights, a hierarchy and a skin among them.
 const Model kModelTable[] = {
-    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 1, 80, 60}, // embedded PNG
-    // Two cameras; its first camera shows nothing yet (open: the orthographic
-    // one is drawn in perspective), so only its counts and stream are checked.
-    {"glTF2/cameras/Cameras.gltf", 0, -1, -1},
-    {"glTF2/simple_skin/simple_skin.gltf", 0, 80, 60},            // a skin of two bones
-    {"OBJ/spider.obj", 4, 80, 60},                                // MTL, JPEG textures, 19 groups
-    {"Collada/duck.dae", 1, 80, 60},                              // camera, light, texture
-    {"FBX/cubes_with_names.fbx", 0, 80, 60},                      // a hierarchy of named nodes
-    {"FBX/spider.fbx", 0, 80, 60},                                // camera and light
-    {"3DS/fels.3ds", 0, 80, 60},
-    {"PLY/cube.ply", 0, 80, 60},
+    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 1}, // embedded PNG
+    {"glTF2/cameras/Cameras.gltf", 0}, // two cameras, no light
+    {"glTF2/simple_skin/simple_skin.gltf", 0},            // a skin of two bones
+    {"OBJ/spider.obj", 4},                                // MTL, JPEG textures, 19 groups
+    {"Collada/duck.dae", 1},                              // camera, light, texture
+    {"FBX/cubes_with_names.fbx", 0},                      // a hierarchy of named nodes
+    {"FBX/spider.fbx", 0},                                // camera and light
+    {"3DS/fels.3ds", 0},
+    {"PLY/cube.ply", 0},
 };
 
 TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdenticalAndDraw) {
@@ -199,10 +248,8 @@ TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdentical
         Counts expected = libraryCounts(source, model.textures);
         Counts got = reportedCounts(out);
         // A camera and light added to frame a model without its own.
-        if (expected.cameras == 0) {
-            expected.cameras = 1;
-            expected.lights += expected.lights == 0 ? 1 : 0;
-        }
+        expected.cameras += expected.cameras == 0 ? 1 : 0;
+        expected.lights += expected.lights == 0 ? 1 : 0;
         EXPECT_EQ(got, expected);
 
         // Read back with the engine's classes and written again: the same bytes.
@@ -227,7 +274,7 @@ TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdentical
         EXPECT_EQ(bytesOf(copy), bytesOf(output));
         fs::remove(copy);
 
-        if (displayMissing() || model.x < 0) {
+        if (displayMissing()) {
             continue;
         }
         const fs::path picture = work / "model.png";
@@ -257,8 +304,12 @@ TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdentical
         const long pixels = static_cast<long>(image.mWidth) * image.mHeight;
         EXPECT_GT(background, pixels / 100) << "no background";
         EXPECT_LT(background, pixels - 50) << "no model";
-        fs::copy_file(picture, work.parent_path() / (fs::path(model.path).stem().string() + ".import.png"),
-                      fs::copy_options::overwrite_existing);
+        // NORVO_IMPORT_PICTURES=DIR keeps the pictures for a look.
+        if (const char* keep = std::getenv("NORVO_IMPORT_PICTURES")) {
+            std::string name = model.path;
+            std::replace(name.begin(), name.end(), '/', '_');
+            fs::copy_file(picture, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
+        }
         for (const auto& entry : fs::directory_iterator(work)) {
             fs::remove(entry.path());
         }
@@ -319,6 +370,66 @@ TEST(ChildProcessTest, AChildThatAbortsIsReportedAndOneThatReturnsPassesItsStatu
     EXPECT_EQ(returned.mStatus, 2);
     EXPECT_EQ(returned.mOut, "written");
     EXPECT_EQ(returned.mErr, "warned");
+}
+
+} // namespace
+
+namespace {
+
+// The glTF skin: a strip of two bones, nodes[1] at its foot and nodes[2]
+// half-way up. Moving a bone moves the part of the strip that follows it.
+TEST_F(ImporterTest, AnImportedSkinFollowsItsBonesWhenDrawn) {
+    if (displayMissing()) {
+        GTEST_SKIP() << "no display";
+    }
+    const fs::path imported = work / "skin.norvo";
+    ASSERT_EQ(run({(kModels / "glTF2/simple_skin/simple_skin.gltf").string(), imported.string(), "--fit-camera"}), 0)
+        << err;
+    const auto draw = [&](const fs::path& scene) {
+        const fs::path picture = work / (scene.stem().string() + ".png");
+        EXPECT_EQ(runProgram({NORVO_VIEW_PROGRAM, scene.string(), "--out", picture.string(), "--size", "160x120"},
+                             work / "view.txt"),
+                  0);
+        return readPicture(picture);
+    };
+    const auto moved = [&](const char* bone, float x) {
+        ::core::SmartPtr<norvo::scene::Node> root = readScene(imported);
+        EXPECT_TRUE(root);
+        norvo::scene::Node* node = root ? findNode(*root, bone) : nullptr;
+        EXPECT_NE(node, nullptr) << bone;
+        const fs::path path = work / (std::string("moved-") + bone + ".norvo");
+        if (node != nullptr) {
+            norvo::scene::Transform local = node->getLocalTransform();
+            local.mMatrix[3][0] += x;
+            node->setLocalTransform(local);
+            writeScene(*root, path);
+        }
+        return path;
+    };
+    const Picture rest = draw(imported);
+    const Picture whole = draw(moved("nodes[1]", 0.25f));
+    const Picture upper = draw(moved("nodes[2]", 0.25f));
+
+    // Rows through the foot of the strip and through its top.
+    int foot = -1, top = -1;
+    for (int y = 0; y < rest.mHeight; ++y) {
+        if (rowExtent(rest, y).first >= 0) {
+            top = top < 0 ? y : top;
+            foot = y;
+        }
+    }
+    ASSERT_GE(top, 0) << "nothing drawn";
+    foot -= 2;
+    top += 2;
+    ASSERT_LT(top, foot);
+    const auto [restFootLeft, restFootRight] = rowExtent(rest, foot);
+    const auto [restTopLeft, restTopRight] = rowExtent(rest, top);
+    // The foot bone moves it all to the right; the middle bone only the top.
+    EXPECT_GT(rowExtent(whole, foot).first, restFootLeft + 3);
+    EXPECT_GT(rowExtent(whole, top).first, restTopLeft + 3);
+    EXPECT_EQ(rowExtent(upper, foot), std::make_pair(restFootLeft, restFootRight));
+    EXPECT_GT(rowExtent(upper, top).first, restTopLeft + 3);
+    EXPECT_GT(rowExtent(upper, top).second, restTopRight + 3);
 }
 
 } // namespace
