@@ -30,6 +30,9 @@ packages=(
   # the Debian package: its library dependencies (dpkg-shlibdeps), its manual page checked
   dpkg-dev man-db
 )
+# norvo-import: the Open Asset Import Library, the image decoder for its
+# textures, and the library's test models its tests run on
+packages+=(libassimp-dev libstb-dev assimp-testmodels)
 
 log() { printf 'install-deps: %s\n' "$*"; }
 fail() { printf 'install-deps: error: %s\n' "$*" >&2; exit 1; }
