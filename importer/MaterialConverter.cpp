@@ -124,11 +124,14 @@ MaterialConverter::Properties MaterialConverter::convert(unsigned index) {
         properties.emplace_back(cull);
     }
 
-    const unsigned diffuseTextures = source.GetTextureCount(aiTextureType_DIFFUSE);
+    // A PBR material without a diffuse texture brings its base colour one.
+    const aiTextureType diffuseType =
+        source.GetTextureCount(aiTextureType_DIFFUSE) > 0 ? aiTextureType_DIFFUSE : aiTextureType_BASE_COLOR;
+    const unsigned diffuseTextures = source.GetTextureCount(diffuseType);
     if (diffuseTextures > 0) {
         aiString path;
         unsigned uvSet = 0;
-        if (source.GetTexture(aiTextureType_DIFFUSE, 0, &path, nullptr, &uvSet) == AI_SUCCESS) {
+        if (source.GetTexture(diffuseType, 0, &path, nullptr, &uvSet) == AI_SUCCESS) {
             if (::core::SmartPtr<texture::Texture> texture = mTextures.textureFor(path.C_Str())) {
                 auto* textures = new scene::properties::TextureProperty(name + ".textures");
                 texture::Stage* stage = textures->getStage(0);

@@ -10,6 +10,8 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -57,10 +59,18 @@ struct Bounds {
     }
 };
 
+bool isGltf(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".gltf" || extension == ".glb";
+}
+
 class Converter {
 public:
     Converter(const aiScene& scene, const ImportOptions& options, TextureFiles& textures, ImportReport& report)
-        : mScene(scene), mOptions(options), mMaterials(scene, textures, report), mReport(report) {}
+        : mScene(scene), mOptions(options), mMaterials(scene, textures, report), mReport(report),
+          mGltf(isGltf(options.mModel)) {}
 
     ::core::SmartPtr<scene::Node> run(const std::string& rootName) {
         ::core::SmartPtr<scene::Node> root(new scene::Node(rootName));
@@ -153,6 +163,24 @@ private:
         return found != mNodesByName.end() ? *found->second : *mRoot;
     }
 
+    // The camera's position in its node's space. The library's glTF reader
+    // (5.2) also copies the node's translation into it, so the node moves
+    // the camera twice; for glTF, a position equal to that translation is
+    // taken for the copy.
+    Vec3 cameraPosition(const aiCamera& source) const {
+        const Vec3 position = toVec3(source.mPosition);
+        if (!mGltf) {
+            return position;
+        }
+        const aiNode* node = mScene.mRootNode->FindNode(source.mName);
+        if (node == nullptr) {
+            return position;
+        }
+        const aiMatrix4x4& m = node->mTransformation;
+        const bool copied = position[0] == m.a4 && position[1] == m.b4 && position[2] == m.c4;
+        return copied ? Vec3{0.0f, 0.0f, 0.0f} : position;
+    }
+
     void addCameras() {
         for (unsigned i = 0; i < mScene.mNumCameras; ++i) {
             const aiCamera* source = mScene.mCameras[i];
@@ -178,7 +206,7 @@ private:
             ::core::SmartPtr<scene::Camera> camera(new scene::Camera(source->mName.C_Str()));
             camera->setPerspective(fieldOfView, aspect, nearPlane, farPlane);
             camera->setLocalTransform(
-                orientedAlong(toVec3(source->mPosition), toVec3(source->mLookAt), toVec3(source->mUp)));
+                orientedAlong(cameraPosition(*source), toVec3(source->mLookAt), toVec3(source->mUp)));
             attach(holderOf(source->mName), camera.get());
             ++mReport.mCameras;
             if (source->mOrthographicWidth > 0.0f) {
@@ -294,6 +322,7 @@ private:
     std::map<std::string, scene::Node*> mNodesByName;
     Bounds mBounds;
     Vec3 mViewDirection{0.0f, 0.0f, -1.0f};
+    bool mGltf;
 };
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "object/FileStream.h"
 #include "object/Serializer.h"
 #include "os/Images.h"
+#include "importer/TextureFiles.h"
+#include "scene/Camera.h"
+#include "scene/FX.h"
 #include "scene/Node.h"
 
 #include <assimp/Importer.hpp>
@@ -430,6 +433,73 @@ TEST_F(ImporterTest, AnImportedSkinFollowsItsBonesWhenDrawn) {
     EXPECT_EQ(rowExtent(upper, foot), std::make_pair(restFootLeft, restFootRight));
     EXPECT_GT(rowExtent(upper, top).first, restTopLeft + 3);
     EXPECT_GT(rowExtent(upper, top).second, restTopRight + 3);
+}
+
+} // namespace
+
+namespace {
+
+// The glTF cameras sit at (0.5, 0.5, 3) looking along -z with +y up: the
+// engine's camera looks along its +z, so its z row is (0, 0, -1), its y row
+// (0, 1, 0) and its x row, to the left of the picture, (-1, 0, 0).
+TEST_F(ImporterTest, CamerasAndLightsGetTheEnginesAxesAndLightsTheirColourEntry) {
+    const fs::path cameras = work / "cameras.norvo";
+    ASSERT_EQ(run({(kModels / "glTF2/cameras/Cameras.gltf").string(), cameras.string()}), 0) << err;
+    ::core::SmartPtr<norvo::scene::Node> root = readScene(cameras);
+    ASSERT_TRUE(root);
+    root->update(0.0f, false);
+    norvo::scene::Node* holder = findNode(*root, "nodes[1]");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->getChildren().size(), 1u);
+    const auto* camera = dynamic_cast<const norvo::scene::Camera*>(holder->getChildren()[0].get());
+    ASSERT_NE(camera, nullptr);
+    const auto& m = camera->getWorldTransform().mMatrix;
+    const auto row = [&](int r) { return std::vector<float>{m[r][0], m[r][1], m[r][2]}; };
+    EXPECT_EQ(row(0), (std::vector<float>{-1, 0, 0}));
+    EXPECT_EQ(row(1), (std::vector<float>{0, 1, 0}));
+    EXPECT_EQ(row(2), (std::vector<float>{0, 0, -1}));
+    EXPECT_EQ(row(3), (std::vector<float>{0.5f, 0.5f, 3.0f}));
+    // yfov 0.7 radians at aspect 1: 40.107 degrees.
+    EXPECT_NEAR(camera->getFieldOfView(), 40.107f, 0.001f);
+    EXPECT_EQ(camera->getAspect(), 1.0f);
+    EXPECT_EQ(camera->getNear(), 0.01f);
+    EXPECT_EQ(camera->getFar(), 100.0f);
+
+    // The duck's light: white in the file, the colour entry says so.
+    const fs::path duck = work / "duck.norvo";
+    ASSERT_EQ(run({(kModels / "Collada/duck.dae").string(), duck.string()}), 0) << err;
+    root = readScene(duck);
+    ASSERT_TRUE(root);
+    std::vector<const norvo::scene::FX*> lights;
+    std::vector<const norvo::scene::Frame*> pending{root.get()};
+    while (!pending.empty()) {
+        const norvo::scene::Frame* frame = pending.back();
+        pending.pop_back();
+        if (const auto* fx = dynamic_cast<const norvo::scene::FX*>(frame)) {
+            lights.push_back(fx);
+        }
+        if (const norvo::scene::Node* node = frame->asNode()) {
+            for (const auto& child : node->getChildren()) {
+                pending.push_back(child.get());
+            }
+        }
+    }
+    ASSERT_EQ(lights.size(), 1u);
+    ASSERT_NE(lights[0]->peekExtraData(), nullptr);
+    const norvo::core::ExtraDataEntry* entry = lights[0]->peekExtraData()->findEntry(&norvo::scene::FX::sType);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getName(), "light.colour 1 1 1 1");
+    EXPECT_TRUE(lights[0]->isTarget(*root));
+}
+
+TEST(TextureNameTest, NamesKeepToWhatThePngResolverAccepts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"wal67ar_small", "wal67ar_small"}, {"../../etc/passwd", "______etc_passwd"},
+        {"C:\\tex\\a b", "C__tex_a_b"}, {"", "texture"}, {"/abs", "_abs"}, {"x.y", "x_y"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(norvo::importer::TextureFiles::safeName(in), out) << in;
+    }
 }
 
 } // namespace

@@ -12,9 +12,8 @@
 
 #include <filesystem>
 #include <string>
+#include <random>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -57,17 +56,20 @@ TEST(LightColourTest, TheEntrySurvivesAStreamAndTheLightingManagerSendsIt) {
     SmartPtr<FX> written(new FX("lamp", Effect::KIND_DIRECTIONAL));
     written->setLightColourEntry(1.0f, 0.5f, 0.25f, 2.0f);
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("norvo-light-colour-" + std::to_string(::getpid()) + ".norvo");
+        std::filesystem::temp_directory_path() / ("norvo-light-colour-" + std::to_string(std::random_device{}()) + ".norvo");
     {
         norvo::stream::FileStream out(path, norvo::stream::FileStream::Mode::WRITE);
         const SmartPtr<norvo::core::Serializer> writer = norvo::core::Serializer::withRegisteredFactories();
         ASSERT_NO_THROW(norvo::core::writeObject(*writer, written.get(), out, true));
         ASSERT_TRUE(out.flush());
     }
-    norvo::stream::FileStream stream(path, norvo::stream::FileStream::Mode::READ);
-    const SmartPtr<norvo::core::Serializer> reader = norvo::core::Serializer::withRegisteredFactories();
     SmartPtr<FX> light;
-    ASSERT_NO_THROW(light = dynamic_cast<FX*>(norvo::core::readObject(*reader, norvo::core::kAnyType, nullptr, stream)));
+    {
+        norvo::stream::FileStream stream(path, norvo::stream::FileStream::Mode::READ);
+        const SmartPtr<norvo::core::Serializer> reader = norvo::core::Serializer::withRegisteredFactories();
+        ASSERT_NO_THROW(light = dynamic_cast<FX*>(
+                            norvo::core::readObject(*reader, norvo::core::kAnyType, nullptr, stream)));
+    }
     std::filesystem::remove(path);
     ASSERT_NE(light.get(), nullptr);
     light->update(0.0f, false);
