@@ -9,6 +9,7 @@
 #include "object/Serializer.h"
 #include "os/Images.h"
 #include "importer/TextureFiles.h"
+#include "model/Mesh.h"
 #include "scene/Camera.h"
 #include "scene/FX.h"
 #include "scene/Node.h"
@@ -409,7 +410,33 @@ TEST_F(ImporterTest, AnImportedSkinFollowsItsBonesWhenDrawn) {
         }
         return path;
     };
+    // The same mesh without its skin, moved as the skin's rest pose moves it:
+    // the file's inverse bind matrices translate by (-0.5, -1, 0) and the
+    // foot bone stands at (0, 1, 0), so at rest the skin draws the mesh
+    // 0.5 to the left of where its positions are.
+    const fs::path unskinned = work / "unskinned.norvo";
+    {
+        ::core::SmartPtr<norvo::scene::Node> root = readScene(imported);
+        ASSERT_TRUE(root);
+        norvo::scene::Node* holder = findNode(*root, "nodes[0]");
+        ASSERT_NE(holder, nullptr);
+        norvo::scene::Mesh* mesh = nullptr;
+        for (const auto& child : holder->getChildren()) {
+            mesh = mesh != nullptr ? mesh : dynamic_cast<norvo::scene::Mesh*>(child.get());
+        }
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_NE(mesh->getSkin(), nullptr);
+        mesh->setSkin(nullptr);
+        mesh->getMeshData()->setSkinned(false);
+        mesh->setLocalTransform(norvo::scene::makeTranslation(-0.5f, 0.0f, 0.0f));
+        writeScene(*root, unskinned);
+    }
     const Picture rest = draw(imported);
+    const Picture still = draw(unskinned);
+    ASSERT_EQ(rest.mPixels.size(), still.mPixels.size());
+    for (int y = 0; y < rest.mHeight; ++y) {
+        EXPECT_EQ(rowExtent(rest, y), rowExtent(still, y)) << "row " << y;
+    }
     const Picture whole = draw(moved("nodes[1]", 0.25f));
     const Picture upper = draw(moved("nodes[2]", 0.25f));
 
