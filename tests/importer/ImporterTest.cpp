@@ -530,3 +530,38 @@ TEST(TextureNameTest, NamesKeepToWhatThePngResolverAccepts) {
 }
 
 } // namespace
+
+namespace {
+
+// --scale and --up go into the root's transform: rows are the images of
+// the model's axes (row vectors), so z up makes +z the engine's +y.
+TEST_F(ImporterTest, ScaleAndUpAxisGoIntoTheRootTransform) {
+    struct Case {
+        std::vector<std::string> options;
+        float rows[3][3];
+    };
+    const Case cases[] = {
+        {{}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {{"--scale", "2"}, {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}},
+        {{"--up", "z"}, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+        {{"--up", "x", "--scale", "0.5"}, {{0, 0.5f, 0}, {-0.5f, 0, 0}, {0, 0, 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const fs::path output = work / "scaled.norvo";
+        std::vector<std::string> args{(kModels / "PLY/cube.ply").string(), output.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(run(args), 0) << err;
+        ::core::SmartPtr<norvo::scene::Node> root = readScene(output);
+        ASSERT_TRUE(root);
+        const auto& m = root->getLocalTransform().mMatrix;
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ((std::vector<float>{m[r][0], m[r][1], m[r][2]}),
+                      (std::vector<float>{c.rows[r][0], c.rows[r][1], c.rows[r][2]}))
+                << "row " << r;
+        }
+        EXPECT_EQ((std::vector<float>{m[3][0], m[3][1], m[3][2]}), (std::vector<float>{0, 0, 0}));
+    }
+}
+
+} // namespace
