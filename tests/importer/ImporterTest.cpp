@@ -277,6 +277,14 @@ TEST_F(ImporterTest, ModelsImportWithTheLibrarysCountsReadBackWriteBackIdentical
         }
         EXPECT_EQ(bytesOf(copy), bytesOf(output));
         fs::remove(copy);
+        // And as a user checks it: norvo-stream check and copy.
+        const fs::path streamText = work / "stream.txt";
+        EXPECT_EQ(runProgram({NORVO_STREAM_PROGRAM, "check", output.string()}, streamText), 0);
+        EXPECT_EQ(runProgram({NORVO_STREAM_PROGRAM, "copy", output.string(), copy.string()}, streamText), 0);
+        const std::vector<std::uint8_t> copyReport = bytesOf(streamText);
+        EXPECT_NE(std::string(copyReport.begin(), copyReport.end()).find("identical to the input"), std::string::npos)
+            << std::string(copyReport.begin(), copyReport.end());
+        fs::remove(copy);
 
         if (displayMissing()) {
             continue;
@@ -327,7 +335,19 @@ TEST_F(ImporterTest, EveryBrokenModelIsRefusedWithTheLibrarysMessageAndNoOutput)
         ++files;
         const fs::path output = work / "broken.norvo";
         const int status = run({entry.path().string(), output.string()});
-        if (entry.path().filename() == "malformed2.obj") {
+        // What the library itself makes of it, in a process of its own in
+        // case it ends that process.
+        const norvo::importer::ChildResult library =
+            norvo::importer::runInChild([&](std::ostream&, std::ostream&) {
+                Assimp::Importer importer;
+                return importer.ReadFile(entry.path().string(), norvo::importer::importFlags(ImportOptions{})) !=
+                               nullptr
+                           ? 0
+                           : 2;
+            });
+        const bool libraryReads = library.mExited && library.mStatus == 0;
+        EXPECT_EQ(libraryReads, entry.path().filename() == "malformed2.obj");
+        if (libraryReads) {
             // The library reads this one.
             EXPECT_EQ(status, 0) << err;
             EXPECT_EQ(reported(out, "triangles"), 10);
