@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace norvo::importer {
 
@@ -77,6 +79,11 @@ ParsedOptions parseImportOptions(const std::vector<std::string>& args) {
     }
     options.mModel = positional[0];
     options.mOutput = positional[1];
+    // Writing over the model would lose it.
+    std::error_code error;
+    if (std::filesystem::equivalent(options.mModel, options.mOutput, error) && !error) {
+        parsed.mError = "the output file is the model";
+    }
     return parsed;
 }
 

@@ -372,6 +372,13 @@ TEST_F(ImporterTest, AFailedWriteLeavesNoFileAndUsageErrorsExitOne) {
     EXPECT_NE(err.find("usage: norvo-import"), std::string::npos);
     EXPECT_EQ(run({model.string(), "out.norvo", "--scale", "-1"}), 1);
     EXPECT_EQ(run({model.string(), "out.norvo", "--up", "w"}), 1);
+    // The model is never written over.
+    const fs::path model2 = work / "cube.ply";
+    fs::copy_file(model, model2);
+    const std::vector<std::uint8_t> before = bytesOf(model2);
+    EXPECT_EQ(run({model2.string(), (work / "." / "cube.ply").string()}), 1);
+    EXPECT_NE(err.find("the output file is the model"), std::string::npos) << err;
+    EXPECT_EQ(bytesOf(model2), before);
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.find("--fit-camera"), std::string::npos);
 }
