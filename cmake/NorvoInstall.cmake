@@ -15,7 +15,7 @@ include(GNUInstallDirs)
 
 # Programs that ship; one that is not built yet is left out. Each has its
 # manual page in packaging/<program>.1.in.
-set(NORVO_INSTALLED_PROGRAMS norvo-checker norvo-stream norvo-view)
+set(NORVO_INSTALLED_PROGRAMS norvo-checker norvo-stream norvo-view norvo-import)
 # Engine folders whose headers stay inside: the backends name the system's
 # own headers.
 set(NORVO_INTERNAL_HEADER_FOLDERS os/linux os/win32)
@@ -31,7 +31,7 @@ set(NORVO_PROGRAMS_PACKAGE norvo)
 set(NORVO_LIBRARY_PACKAGE libnorvo${NORVO_SOVERSION})
 set(NORVO_DEVELOPMENT_PACKAGE libnorvo-dev)
 # Folders that hold programs or tests rather than the engine.
-set(NORVO_NON_ENGINE_FOLDERS app viewer streamtool tests bench fuzz examples)
+set(NORVO_NON_ENGINE_FOLDERS app viewer streamtool importer tests bench fuzz examples)
 
 if(WIN32)
   set(NORVO_INSTALL_BINDIR .)

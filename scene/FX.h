@@ -17,6 +17,18 @@ public:
 
     // A new FX with the same name, kind and light parameters; targets and
     // excluded frames are not copied.
+    // A light's colour and intensity are not part of its record; a file may
+    // carry them as an extra-data entry keyed by this type whose name is
+    // kLightColourEntry, a space, then red, green, blue and intensity as
+    // numbers ("light.colour 1 0.5 0.25 2"). Readers that do not know it
+    // keep the entry like any other.
+    static constexpr const char* kLightColourEntry = "light.colour";
+    // Replaces the light's entries of this key with one for these values.
+    void setLightColourEntry(float red, float green, float blue, float intensity);
+    // The light parameters with the entry's colour and intensity when the
+    // light has a well-formed one; the parameters as they are otherwise.
+    LightParameters getAppliedLightParameters() const;
+
     core::Object* clone(core::CloningOptions& options) const override;
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
 

@@ -34,6 +34,9 @@ packages=(
 packages+=(lintian)
 # drives norvo-view's window in its test (pointer, wheel, keys, resize)
 packages+=(xdotool)
+# norvo-import: the Open Asset Import Library, the image decoder for its
+# textures, and the library's test models its tests run on
+packages+=(libassimp-dev libstb-dev assimp-testmodels)
 
 log() { printf 'install-deps: %s\n' "$*"; }
 fail() { printf 'install-deps: error: %s\n' "$*" >&2; exit 1; }

@@ -168,7 +168,8 @@ void GLLightingManager::sendLight(std::uint32_t i, const scene::FX& light, bool 
     const GLDispatch& gl = mRenderer.gl();
     const LightParameters parameters = LightParameters::fetch();
     const GLenum name = lightName(i);
-    const scene::Effect::LightParameters& values = light.getLightParameters();
+    // A colour and intensity the file gave the light apply over the parameters.
+    const scene::Effect::LightParameters values = light.getAppliedLightParameters();
     const float h = values.mIntensity;
     const float diffuse[4] = {values.mColour[0] * h, values.mColour[1] * h, values.mColour[2] * h, h};
     static constexpr float kNoAmbient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -246,7 +247,7 @@ std::uint32_t GLLightingManager::applyLights() {
         gl.LoadMatrixf(mRenderer.getViewMatrix().data());
         for (std::uint32_t i = 0; i < mRequestedCount; ++i) {
             const scene::FX& light = *mRequested[i];
-            const scene::Effect::LightParameters& values = light.getLightParameters();
+            const scene::Effect::LightParameters values = light.getAppliedLightParameters();
             const float share = values.mIntensity * values.mAmbientFactor;
             for (int c = 0; c < 3; ++c) {
                 ambient[c] += values.mColour[c] * share;
