@@ -15,6 +15,13 @@ std::uint64_t nextRendererSerial() {
     static std::atomic<std::uint64_t> sLast{0};
     return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+
+// Its own counter: a generation is never 0 and never the value of another
+// renderer's or an earlier initialisation's.
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> sLast{0};
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
 Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings)
@@ -23,7 +30,12 @@ Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& s
       mFrameTimer(new norvo::core::TimeCounter()),
       mViewport(settings.mViewport),
       mTargetViewport(settings.mViewport),
-      mSerial(nextRendererSerial()) {}
+      mSerial(nextRendererSerial()),
+      mGeneration(nextGeneration()) {}
+
+void Renderer::beginGeneration() {
+    mGeneration = nextGeneration();
+}
 
 Renderer::~Renderer() {
     // The lighting manager, once it exists, is deleted here; the frame timer
