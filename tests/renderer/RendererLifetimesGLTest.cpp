@@ -452,7 +452,8 @@ TEST_F(RendererLifetimesGLTest, ArraysFromReallocatedHostBytesAreNeverLeftWithOp
 }
 
 TEST_F(RendererLifetimesGLTest, ARebuiltSkinnedMeshDrawsAsBefore) {
-    LitSquare square = litSquare(VertexAttribute::STORAGE_HARDWARE, Material::sDefaultMaterial.get());
+    // Kept bytes: the rebuild repacks every buffer object, the indices' too.
+    LitSquare square = litSquare(kKeptAndHardware, Material::sDefaultMaterial.get());
     SmartPtr<norvo::scene::Frame> root(new norvo::scene::Frame("root"));
     SmartPtr<norvo::scene::Frame> bottom(new norvo::scene::Frame("bottom"));
     SmartPtr<norvo::scene::Frame> top(new norvo::scene::Frame("top"));
