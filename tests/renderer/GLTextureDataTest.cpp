@@ -211,24 +211,24 @@ TEST_F(GLTextureDataTest, EveryFormatAndKindTakesItsUploadCall) {
         {BF_DXT5, 16, "glCompressedTexImage1D(GL_TEXTURE_1D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 0, 16, ptr)",
          "glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 4, 0, 16, ptr)", "=2D",
          "!Compressed 3D texture support not yet implemented"},
-        // Half floats hold 6 or 8 bytes a pixel, GL_FLOAT reads 12 or 16:
-        // storage only. 34843 = GL_RGB16F, 34842 = GL_RGBA16F.
-        {BF_RGB_FP16, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34843, 4, 4, 0, GL_RGB, GL_FLOAT, null)",
-         floatOnly2D, floatOnly2D},
-        {BF_RGBA_FP16, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34842, 4, 4, 0, GL_RGBA, GL_FLOAT, null)",
-         floatOnly2D, floatOnly2D},
+        // Half floats go as GL_HALF_FLOAT, which this OpenGL 2.1 without
+        // GL_ARB_half_float_pixel does not take.
+        {BF_RGB_FP16, 0, floatOnly2D, "!Half-float pixel data is not supported by the driver", floatOnly2D,
+         floatOnly2D},
+        {BF_RGBA_FP16, 0, floatOnly2D, "!Half-float pixel data is not supported by the driver", floatOnly2D,
+         floatOnly2D},
         // 34837 = GL_RGB32F, 34836 = GL_RGBA32F.
         {BF_RGB_FP32, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34837, 4, 4, 0, GL_RGB, GL_FLOAT, ptr)",
          floatOnly2D, floatOnly2D},
         {BF_RGBA_FP32, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34836, 4, 4, 0, GL_RGBA, GL_FLOAT, ptr)",
          floatOnly2D, floatOnly2D},
-        // 2 and 3 bytes a pixel against GL_UNSIGNED_INT's 4: storage only.
-        // 33189 = GL_DEPTH_COMPONENT16, 33190 = GL_DEPTH_COMPONENT24.
+        // 2 bytes a pixel as GL_UNSIGNED_SHORT; 3 packed ones widened to
+        // GL_UNSIGNED_INT. 33189 = GL_DEPTH_COMPONENT16, 33190 = GL_DEPTH_COMPONENT24.
         {BF_DEPTH16, 0, depthOnly2D,
-         "glTexImage2D(GL_TEXTURE_2D, 0, 33189, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)", depthOnly2D,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 33189, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, ptr)", depthOnly2D,
          depthOnly2D},
         {BF_DEPTH24, 0, depthOnly2D,
-         "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)", depthOnly2D,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, ptr)", depthOnly2D,
          depthOnly2D},
         // 35056 = GL_DEPTH24_STENCIL8.
         {BF_DEPTH24_STENCIL8, 0, stencilOnly2D,
@@ -438,11 +438,11 @@ TEST_F(GLTextureDataTest, BitmapsShorterThanTheUploadReadsAllocateStorageOnly) {
     const Case cases[] = {
         {BF_RGBA, BF_RGB, "glTexImage2D(GL_TEXTURE_2D, 0, 3, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)",
          "Bitmap data of 768 bytes is shorter than the 1024 bytes the upload reads: allocating storage only"},
-        {BF_RGBA_FP16, BF_RGBA_FP16, "glTexImage2D(GL_TEXTURE_2D, 0, 34842, 16, 16, 0, GL_RGBA, GL_FLOAT, null)",
+        {BF_RGBA_FP32, BF_RGBA_FP16, "glTexImage2D(GL_TEXTURE_2D, 0, 34836, 16, 16, 0, GL_RGBA, GL_FLOAT, null)",
          "Bitmap data of 2048 bytes is shorter than the 4096 bytes the upload reads: allocating storage only"},
-        {BF_DEPTH24, BF_DEPTH24,
+        {BF_DEPTH24, BF_DEPTH16,
          "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 16, 16, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)",
-         "Bitmap data of 768 bytes is shorter than the 1024 bytes the upload reads: allocating storage only"},
+         "Bitmap data of 512 bytes is shorter than the 768 bytes the upload reads: allocating storage only"},
     };
     renderer();
     for (const Case& c : cases) {
@@ -481,7 +481,7 @@ TEST_F(GLTextureDataTest, MipMappedDepthTexturesUploadLevelZeroWithTheDepthForma
     renderer().createTextureData(*texture);
     EXPECT_EQ(device->driver.mGLU.mBuilds, 0);
     EXPECT_EQ(uploads(), std::vector<std::string>{"glTexImage2D(GL_TEXTURE_2D, 0, 33189, 8, 8, 0, "
-                                                  "GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)"});
+                                                  "GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, ptr)"});
     // Not mip-mapped, so it compares as a shadow map.
     const GLuint name = dataOf(*texture)->getTextureObject();
     EXPECT_EQ(parameter(name, GL_TEXTURE_MIN_FILTER), "GL_LINEAR");
