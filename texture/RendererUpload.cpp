@@ -45,7 +45,9 @@ void Renderer::uploadTexture(texture::Texture& texture) {
             }
         }
         texture.setTextureData(nullptr);
-        if (pool != nullptr && &texture != pool->getErrorTexture() && lostHostPixels(texture)) {
+        // The pool (made now if need be) holds the error texture to lend.
+        texture::TexturePool* lender = lostHostPixels(texture) ? texture::TexturePool::getInstance() : nullptr;
+        if (lender != nullptr && &texture != lender->getErrorTexture()) {
             // The pixels went with the first upload (host data not kept):
             // the texture is unresolved from now on and borrows the error
             // texture's data. Said once: the next upload finds the borrowed
@@ -53,7 +55,7 @@ void Renderer::uploadTexture(texture::Texture& texture) {
             logging::engineLog().warning(
                 "Texture '%s' kept no pixels for a new renderer and is drawn with the error texture",
                 texture.getName().c_str());
-            texture.setTextureData(pool->getErrorTextureData().get());
+            texture.setTextureData(lender->getErrorTextureData().get());
             return;
         }
     }

@@ -655,6 +655,8 @@ TEST_F(GLTextureDataTest, DestroyingMoreThanTheTotalWarnsAndLeavesZero) {
 TEST_F(GLTextureDataTest, DataOfAGoneRendererLeavesItsNameAlone) {
     norvo::testing::LogCapture log;
     SmartPtr<Texture> texture = make(Texture::kMode2D, BF_RGB, 4, 4);
+    // Its pixels stay for the second renderer to build its own data from.
+    texture->setKeepHostData(true);
     renderer().uploadTexture(*texture);
     ASSERT_NE(dataOf(*texture), nullptr);
     Renderer::getInstance()->shutdown();
