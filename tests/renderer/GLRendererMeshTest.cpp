@@ -253,6 +253,29 @@ TEST_F(GLRendererMeshTest, AMeshBuiltBetweenTwoDrawsOfAnotherLeavesNoStaleIndexB
     EXPECT_EQ(device.gl.mError, static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// What OpenGL was given, not only what the buffer would give: OpenGL keeps
+// the last pointer until the arrays are set up again.
+TEST_F(GLRendererMeshTest, HostBytesReallocatedBetweenDrawsAreNeverLeftWithOpenGL) {
+    SmartPtr<MeshData> data = quadData();
+    for (const geometry::AttributeMapping mapping : {geometry::POSITION, geometry::NORMAL, geometry::INDEX}) {
+        data->getAttribute(mapping).setStorageMask(VertexAttribute::STORAGE_KEEP_HOST);
+    }
+    SmartPtr<Mesh> mesh = meshOf("host", data.get(), Material::sDefaultMaterial.get());
+    renderer->drawMesh(*mesh);
+    ASSERT_EQ(count("glVertexPointer(3, GL_FLOAT, 12, ptr)"), 1u);
+    ASSERT_EQ(device.gl.mClientStates.count(GL_VERTEX_ARRAY), 1u);
+
+    data->getAttribute(geometry::POSITION).setLength(4000);
+    device.gl.clearCalls();
+    renderer->drawMesh(*mesh);
+    EXPECT_EQ(count("glDisableClientState(GL_VERTEX_ARRAY)"), 1u);
+    EXPECT_EQ(count("glVertexPointer"), 0u);
+    EXPECT_EQ(device.gl.mClientStates.count(GL_VERTEX_ARRAY), 0u);
+    // The normals still live: given again.
+    EXPECT_EQ(count("glNormalPointer(GL_FLOAT, 12, ptr)"), 1u);
+    EXPECT_EQ(device.gl.mClientStates.count(GL_NORMAL_ARRAY), 1u);
+}
+
 TEST_F(GLRendererMeshTest, AnotherRenderContextSetsTheArraysUpAgain) {
     SmartPtr<MeshData> data = quadData();
     SmartPtr<Mesh> mesh = meshOf("a", data.get(), Material::sDefaultMaterial.get());
