@@ -5,6 +5,7 @@
 #include "FakeDevice.h"
 #include "LogCapture.h"
 #include "core/Exception.h"
+#include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLTextureData.h"
 #include "renderer/gl/GLTextureFormats.h"
@@ -12,6 +13,7 @@
 #include "texture/PixelFormat.h"
 #include "texture/Surface.h"
 #include "texture/Texture.h"
+#include "texture/TextureException.h"
 
 #include <gtest/gtest.h>
 
@@ -724,6 +726,114 @@ TEST_F(GLTextureDataTest, UploadLevelUploadsEverySurfaceThatHasTheLevel) {
     EXPECT_TRUE(gl().called("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1)"));
     // The state set's mirror of the binding stays true.
     EXPECT_EQ(gl().boundTexture(GL_TEXTURE_2D), 77u);
+}
+
+} // namespace
+
+// --- Edges of the upload paths ------------------------------------------------
+
+namespace {
+
+class GLTextureEdgesTest : public ::testing::Test {
+protected:
+    ~GLTextureEdgesTest() override {
+        if (Renderer::getInstance() != nullptr) {
+            Renderer::getInstance()->shutdown();
+        }
+    }
+    GLRenderer& renderer() {
+        if (Renderer::getInstance() == nullptr) {
+            GLRenderer::create({0, 1}, {}, device.windowing, device.driver);
+            device.gl.clearCalls();
+        }
+        return static_cast<GLRenderer&>(*Renderer::getInstance());
+    }
+    std::vector<std::string> uploads() const {
+        std::vector<std::string> result;
+        for (const std::string& line : device.gl.mCalls) {
+            if (line.rfind("glTexImage", 0) == 0 || line.rfind("glu", 0) == 0) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+    std::string parameter(GLuint texture, GLenum name) {
+        const auto it = device.gl.mTextureParameters.find({texture, name});
+        return it == device.gl.mTextureParameters.end() ? "(unset)"
+                                                         : norvo::fakes::enumName(static_cast<GLenum>(it->second[0]));
+    }
+    norvo::testing::FakeDevice device;
+};
+
+TEST_F(GLTextureEdgesTest, ATwoLevelChainUploadsBothLevelsAndSamplesMipMapped) {
+    SmartPtr<Texture> texture(new Texture("two.levels"));
+    texture->setFormat(BF_RGB);
+    texture->setExtents(2, 2, 1);
+    texture->setMipMap(false);
+    texture->setFiltering(Texture::kFilteringLinear);
+    auto* surface = new Surface(2, BF_RGB, 2);
+    surface->addBitMap(new BitMap(BF_RGB, 1, 1));
+    texture->addSurface(surface);
+    renderer().createTextureData(*texture);
+    EXPECT_EQ(uploads(), (std::vector<std::string>{
+                             "glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)",
+                             "glTexImage2D(GL_TEXTURE_2D, 1, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)",
+                         }));
+    const auto& data = static_cast<const GLTextureData&>(*texture->getTextureData());
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_MIN_FILTER), "GL_LINEAR_MIPMAP_LINEAR");
+}
+
+TEST_F(GLTextureEdgesTest, ACubeMapWithoutSurfacesAllocatesEveryFace) {
+    SmartPtr<Texture> texture(new Texture("empty.cube"));
+    texture->setMode(Texture::kModeCube);
+    texture->setFormat(BF_RGBA);
+    texture->setExtents(8, 8, 1);
+    *device.gl.mExtensions += " GL_ARB_texture_cube_map";
+    renderer().createTextureData(*texture);
+    std::vector<std::string> expected;
+    for (const char* face : {"POSITIVE_X", "NEGATIVE_X", "POSITIVE_Y", "NEGATIVE_Y", "POSITIVE_Z", "NEGATIVE_Z"}) {
+        expected.push_back(std::string("glTexImage2D(GL_TEXTURE_CUBE_MAP_") + face +
+                           ", 0, 4, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)");
+    }
+    EXPECT_EQ(uploads(), expected);
+}
+
+TEST_F(GLTextureEdgesTest, AVolumeWrapsAlongRToo) {
+    SmartPtr<Texture> texture(new Texture("volume"));
+    texture->setMode(Texture::kMode3D);
+    texture->setFormat(BF_LUMINANCE);
+    texture->setExtents(2, 2, 2);
+    texture->setMipMap(false);
+    texture->setWrapping(1 | (1 << 2) | (3 << 4));
+    auto* surface = new Surface(0, BF_LUMINANCE, 0);
+    auto* bitmap = new BitMap(BF_LUMINANCE, 2, 2);
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    bitmap->setData(bytes, sizeof bytes);
+    surface->addBitMap(bitmap);
+    texture->addSurface(surface);
+    *device.gl.mExtensions += " GL_EXT_texture3D";
+    renderer().createTextureData(*texture);
+    ASSERT_EQ(uploads(), std::vector<std::string>{
+                             "glTexImage3D(GL_TEXTURE_3D, 0, 6409, 2, 2, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, ptr)"});
+    const auto& data = static_cast<const GLTextureData&>(*texture->getTextureData());
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_WRAP_S), "GL_REPEAT");
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_WRAP_R), "GL_CLAMP_TO_BORDER");
+}
+
+TEST_F(GLTextureEdgesTest, AFailedUploadCountsNoMemory) {
+    GLRenderer& r = renderer();
+    const std::uint32_t before = r.getTextureMemory();
+    // A cube map whose one surface names no face: 48 bytes counted, refused.
+    SmartPtr<Texture> texture(new Texture("faceless"));
+    texture->setMode(Texture::kModeCube);
+    texture->setFormat(BF_RGB);
+    texture->setExtents(4, 4, 1);
+    texture->setMipMap(false);
+    texture->addSurface(new Surface(4, BF_RGB, 4));
+    EXPECT_THROW(r.uploadTexture(*texture), norvo::texture::TextureException);
+    EXPECT_EQ(texture->getMemorySize(), 48u);
+    EXPECT_EQ(r.getTextureMemory(), before);
+    EXPECT_EQ(texture->getTextureData(), nullptr);
 }
 
 } // namespace
