@@ -294,6 +294,19 @@ TEST_F(GLRendererMeshTest, AnotherRenderContextSetsTheArraysUpAgain) {
     other->release();
 }
 
+TEST_F(GLRendererMeshTest, AnotherRenderContextBringsItsOwnTargetViewport) {
+    norvo::renderer::RendererSettings small = renderer->getSettings();
+    small.mViewport = {0, 0, 320, 200, 1.6f, false};
+    auto other = std::make_unique<norvo::renderer::gl::GLRenderContext>(
+        small, renderer->getWindow(), device.windowing, device.driver, renderer->gl());
+    renderer->setRenderContext(other.get());
+    EXPECT_EQ(renderer->getTargetViewport(), small.mViewport);
+    EXPECT_EQ(renderer->getViewport().mWidth, 320u);
+    renderer->setRenderContext(nullptr);
+    EXPECT_EQ(renderer->getTargetViewport(), renderer->getSettings().mViewport);
+    other->release();
+}
+
 TEST_F(GLRendererMeshTest, EveryPassDrawsAndOnlyTheFirstSetsUpTheArrays) {
     SmartPtr<CountingShader> shader(new CountingShader(3));
     SmartPtr<Material> material(new norvo::renderer::SimpleMaterial(shader.get()));
