@@ -341,6 +341,16 @@ TEST_F(GLRendererMeshTest, ScaledMeshesNormalizeAndUnscaledOnesDoNot) {
     EXPECT_EQ(device.gl.callsStartingWith("glEnable(GL_NORMALIZE)").size(), 1u);
     EXPECT_EQ(device.gl.callsStartingWith("glDisable(GL_NORMALIZE)").size(), 1u);
     EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 0u);
+
+    // A scale along one axis alone, each axis in turn.
+    for (const auto& [x, y, z] : {std::array<float, 3>{3, 1, 1}, {1, 3, 1}, {1, 1, 3}}) {
+        SmartPtr<Mesh> stretched = meshOf("stretched", data.get(), Material::sDefaultMaterial.get(),
+                                          norvo::scene::makeScaling(x, y, z));
+        renderer->drawMesh(*stretched);
+        EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 1u) << x << " " << y << " " << z;
+        renderer->drawMesh(*plain);
+        EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 0u);
+    }
 }
 
 TEST_F(GLRendererMeshTest, TheMeshsMatricesAreReadBackAndPublishedAndTheModelViewRestored) {
