@@ -29,6 +29,13 @@ LiveRenderers& liveRenderers() {
     static LiveRenderers* sLive = new LiveRenderers();
     return *sLive;
 }
+
+// Its own counter: a generation is never 0 and never the value of another
+// renderer's or an earlier initialisation's.
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> sLast{0};
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
 Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings)
@@ -37,10 +44,15 @@ Renderer::Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& s
       mFrameTimer(new norvo::core::TimeCounter()),
       mViewport(settings.mViewport),
       mTargetViewport(settings.mViewport),
-      mSerial(nextRendererSerial()) {
+      mSerial(nextRendererSerial()),
+      mGeneration(nextGeneration()) {
     LiveRenderers& live = liveRenderers();
     const std::lock_guard<std::mutex> lock(live.mMutex);
     live.mRenderers.push_back(this);
+}
+
+void Renderer::beginGeneration() {
+    mGeneration = nextGeneration();
 }
 
 Renderer::~Renderer() {

@@ -120,6 +120,8 @@ public:
     // the default shader current and teardown clears both.
     Material* getCurrentMaterial() const { return mCurrentMaterial; }
     void setCurrentMaterial(Material* material) { mCurrentMaterial = material; }
+    // A shader leaves this place when it is destroyed (Shader's destructor):
+    // the next switch must not deactivate freed memory.
     Shader* getCurrentShader() const { return mCurrentShader; }
     void setCurrentShader(Shader* shader) { mCurrentShader = shader; }
 
@@ -144,6 +146,10 @@ public:
     // Unique per renderer instance in this process and never reused, unlike
     // an address: renderer data records it to know its maker.
     std::uint64_t getSerial() const { return mSerial; }
+    // Unique per initialisation in this process (a reinitialisation takes a
+    // new one): what renderer data, shaders and frame buffers record to know
+    // whether the context they name still exists. Compared, never followed.
+    std::uint64_t getGeneration() const { return mGeneration; }
     // True once initialisation has finished and until shutdown: only then
     // is there a context to upload into.
     bool isInitialized() const { return mInitialized; }
@@ -163,6 +169,9 @@ public:
 protected:
     Renderer(const RenderThreadInfo& threadInfo, const RendererSettings& settings);
     void setInitialized(bool initialized) { mInitialized = initialized; }
+    // Takes a new generation: called first by every initialisation, so
+    // nothing made for an earlier context counts as current.
+    void beginGeneration();
 
     RenderThreadInfo mRenderThreadInfo;
     RendererSettings mSettings;
@@ -181,6 +190,7 @@ protected:
 
 private:
     const std::uint64_t mSerial;
+    std::uint64_t mGeneration;
     bool mInitialized = false;
 };
 

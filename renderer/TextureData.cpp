@@ -6,12 +6,14 @@ namespace norvo::renderer {
 
 NORVO_DEFINE_TYPE(TextureData, "TextureData", &core::Object::sType)
 
-RenderData::RenderData(const Renderer* owner) : mRendererSerial(owner != nullptr ? owner->getSerial() : 0) {}
+RenderData::RenderData(const Renderer* owner)
+    : mRendererSerial(owner != nullptr ? owner->getSerial() : 0),
+      mGeneration(owner != nullptr ? owner->getGeneration() : 0) {}
 
 RenderData::~RenderData() = default;
 
 bool RenderData::isOf(const Renderer* renderer) const {
-    return renderer != nullptr && mRendererSerial != 0 && renderer->getSerial() == mRendererSerial;
+    return renderer != nullptr && mGeneration != 0 && renderer->getGeneration() == mGeneration;
 }
 
 bool RenderData::isOfCurrentRenderer() const {

@@ -21,13 +21,18 @@ public:
 
     // The serial of the renderer that made this data (Renderer::getSerial), 0 for none.
     std::uint64_t getRendererSerial() const { return mRendererSerial; }
-    // True when renderer is the very instance that made this data.
+    // The renderer initialisation the data was made in (Renderer::getGeneration).
+    std::uint64_t getGeneration() const { return mGeneration; }
+    // True when renderer is the very instance that made this data, in the
+    // same initialisation: after a reinitialisation its names are of a
+    // context that is gone.
     bool isOf(const Renderer* renderer) const;
     // True while the renderer that made this data is the renderer singleton.
     bool isOfCurrentRenderer() const;
 
 private:
     std::uint64_t mRendererSerial;
+    std::uint64_t mGeneration;
 };
 
 // A texture's renderer-side copy (for OpenGL one texture object).

@@ -64,6 +64,23 @@ std::uint32_t Material::nextShaderPass(Shader* shader, std::int32_t argument) {
     return shader->nextPass(argument);
 }
 
+bool Material::shaderOutlivedItsRenderer(const Shader* shader) {
+    const Renderer* renderer = Renderer::getInstance();
+    return shader != nullptr && renderer != nullptr && renderer->isInitialized() && !shader->hasLiveRenderer();
+}
+
+bool Material::shouldResolveShaderAgain(const Shader* shader) {
+    if (!shaderOutlivedItsRenderer(shader)) {
+        return false;
+    }
+    const std::uint64_t generation = Renderer::getInstance()->getGeneration();
+    if (mResolvedAgainIn == generation) {
+        return false;
+    }
+    mResolvedAgainIn = generation;
+    return true;
+}
+
 bool Material::shaderUsesAttribute(const Shader* shader, geometry::AttributeMapping mapping) {
     return shader != nullptr && shader->usesAttribute(mapping);
 }

@@ -76,9 +76,21 @@ protected:
     static std::int32_t beginShaderPasses(Shader* shader, const MaterialInfo& info);
     static std::uint32_t nextShaderPass(Shader* shader, std::int32_t argument);
     static bool shaderUsesAttribute(const Shader* shader, geometry::AttributeMapping mapping);
+    // True when shader was made for a renderer, or a renderer initialisation,
+    // that is gone while an initialised renderer can give a new one: the
+    // shader would draw nothing.
+    static bool shaderOutlivedItsRenderer(const Shader* shader);
+    // shaderOutlivedItsRenderer, but true at most once per renderer
+    // initialisation for this material: a name that resolves to a stale
+    // shader again is not looked up on every draw.
+    bool shouldResolveShaderAgain(const Shader* shader);
 
     MaterialUID mMaterialUID;
     bool mUIDComputed = false;
+
+private:
+    // The renderer generation of the last shouldResolveShaderAgain that said yes.
+    std::uint64_t mResolvedAgainIn = 0;
 };
 
 // Registered type names of the material factories: the engine defines no

@@ -66,7 +66,7 @@ void Shader::stateSetDestroyed(const StateSet& states) {
 Shader::Shader(std::string name)
     : NamedObject(std::move(name)),
       mRenderer(Renderer::getInstance()),
-      mRendererSerial(mRenderer != nullptr ? mRenderer->getSerial() : 0),
+      mRendererGeneration(mRenderer != nullptr ? mRenderer->getGeneration() : 0),
       mLightingManager(nullptr),
       mStateSet(nullptr) {
     if (mRenderer == nullptr) {
@@ -82,11 +82,17 @@ Shader::Shader(std::string name)
 
 bool Shader::hasLiveRenderer() const {
     const Renderer* current = Renderer::getInstance();
-    return current != nullptr && current == mRenderer && current->getSerial() == mRendererSerial &&
+    return current != nullptr && current == mRenderer && current->getGeneration() == mRendererGeneration &&
            current->getStateSet() == mStateSet && current->getLightingManager() == mLightingManager;
 }
 
 Shader::~Shader() {
+    // The renderer keeps its current shader uncounted: a dying one must not
+    // be deactivated by the next switch. Whatever renderer is current, only
+    // this address is compared.
+    if (Renderer* renderer = Renderer::peekInstance(); renderer != nullptr && renderer->getCurrentShader() == this) {
+        renderer->setCurrentShader(nullptr);
+    }
     mParameters.clear();
     mAutoParameters.clear();
     mUserParameters.clear();
@@ -431,7 +437,7 @@ void Shader::copyTo(core::Object& copy, core::CloningOptions& options) const {
     NamedObject::copyTo(copy, options);
     auto& target = dynamic_cast<Shader&>(copy);
     target.mRenderer = mRenderer;
-    target.mRendererSerial = mRendererSerial;
+    target.mRendererGeneration = mRendererGeneration;
     target.mLightingManager = mLightingManager;
     target.mStateSet = mStateSet;
     target.mRenderContext = mRenderContext;

@@ -131,11 +131,14 @@ public:
     static void stateSetDestroyed(const StateSet& states);
 
     // Whether the renderer the shader was made for is still the singleton,
-    // with the same state set and lighting manager. Compares the pointers and
-    // the renderer's serial without following them: a shader kept beyond its
-    // renderer does nothing (nextPass returns 0) instead of writing into
-    // freed objects.
+    // in the same initialisation, with the same state set and lighting
+    // manager. Compares the pointers and the renderer's generation without
+    // following them (a new state set may land where the old one was): a
+    // shader kept beyond its renderer or its initialisation does nothing
+    // (nextPass returns 0) instead of writing into freed objects.
     bool hasLiveRenderer() const;
+    // The generation of the renderer initialisation the shader was made in.
+    std::uint64_t getRendererGeneration() const { return mRendererGeneration; }
 
     // The renderer the shader was made for; not to be followed unless
     // hasLiveRenderer() is true.
@@ -158,7 +161,7 @@ private:
     void skipDisabledPasses();
 
     Renderer* mRenderer;
-    std::uint64_t mRendererSerial;
+    std::uint64_t mRendererGeneration;
     LightingManager* mLightingManager;
     StateSet* mStateSet;
     Passes mPasses;

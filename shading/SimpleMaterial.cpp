@@ -68,6 +68,11 @@ void SimpleMaterial::resolveShader() {
 }
 
 std::int32_t SimpleMaterial::beginPasses(MaterialInfo& info) {
+    // The shader of a renderer (initialisation) that is gone is looked up
+    // again by its name, once.
+    if (shouldResolveShaderAgain(mShader.get())) {
+        resolveShader();
+    }
     return beginShaderPasses(mShader.get(), info);
 }
 
@@ -76,6 +81,9 @@ std::uint32_t SimpleMaterial::nextMaterialPass(MaterialInfo& /*info*/, std::int3
 }
 
 bool SimpleMaterial::usesAttribute(MaterialInfo& /*info*/, geometry::AttributeMapping mapping) {
+    if (shouldResolveShaderAgain(mShader.get())) {
+        resolveShader();
+    }
     return shaderUsesAttribute(mShader.get(), mapping);
 }
 

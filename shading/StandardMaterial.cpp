@@ -46,6 +46,11 @@ StandardMaterial::StandardMaterial() : Material("StandardMaterial") {}
 StandardMaterial::~StandardMaterial() = default;
 
 std::int32_t StandardMaterial::beginPasses(MaterialInfo& info) {
+    // After a reinitialisation or a new renderer the mesh's shader is the
+    // old one's: it is chosen again (always a live one).
+    if (shaderOutlivedItsRenderer(shaderOf(info))) {
+        selectShader(info);
+    }
     return beginShaderPasses(shaderOf(info), info);
 }
 
@@ -54,6 +59,9 @@ std::uint32_t StandardMaterial::nextMaterialPass(MaterialInfo& info, std::int32_
 }
 
 bool StandardMaterial::usesAttribute(MaterialInfo& info, geometry::AttributeMapping mapping) {
+    if (shaderOutlivedItsRenderer(shaderOf(info))) {
+        selectShader(info);
+    }
     return shaderUsesAttribute(shaderOf(info), mapping);
 }
 

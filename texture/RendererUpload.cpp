@@ -1,11 +1,31 @@
 // Renderer::uploadTexture needs the texture's fields, and renderer/ sits
 // below texture/: the operation is defined here, with the textures.
 
+#include "core/Logger.h"
 #include "renderer/Renderer.h"
+#include "texture/BitMap.h"
+#include "texture/Surface.h"
 #include "texture/Texture.h"
 #include "texture/TexturePool.h"
 
 namespace norvo::renderer {
+
+namespace {
+
+// True when some bitmap's pixels were released after an upload: a rebuild
+// from them would make an empty texture.
+bool lostHostPixels(const texture::Texture& texture) {
+    for (const auto& surface : texture.getSurfaces()) {
+        for (const auto& bitmap : surface->getBitMaps()) {
+            if (bitmap != nullptr && bitmap->getData() == nullptr) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 void Renderer::uploadTexture(texture::Texture& texture) {
     TextureData* data = texture.getTextureData();
@@ -25,6 +45,19 @@ void Renderer::uploadTexture(texture::Texture& texture) {
             }
         }
         texture.setTextureData(nullptr);
+        // The pool (made now if need be) holds the error texture to lend.
+        texture::TexturePool* lender = lostHostPixels(texture) ? texture::TexturePool::getInstance() : nullptr;
+        if (lender != nullptr && &texture != lender->getErrorTexture()) {
+            // The pixels went with the first upload (host data not kept):
+            // the texture is unresolved from now on and borrows the error
+            // texture's data. Said once: the next upload finds the borrowed
+            // data and lends this renderer's without a word.
+            logging::engineLog().warning(
+                "Texture '%s' kept no pixels for a new renderer and is drawn with the error texture",
+                texture.getName().c_str());
+            texture.setTextureData(lender->getErrorTextureData().get());
+            return;
+        }
     }
     texture.computeMemorySize();
     createTextureData(texture);

@@ -162,15 +162,14 @@ bool TexturePool::isResolved(const Texture* texture) {
     if (texture == nullptr) {
         return false;
     }
-    if (texture->getFirstBitMap() != nullptr) {
-        return true;
-    }
+    // A texture drawn with the error texture's data is unresolved, bitmaps or
+    // not (a rebuild for a new renderer that found its pixels released).
     const renderer::TextureData* data = texture->getTextureData();
-    if (data == nullptr) {
+    const TexturePool* pool = peekInstance();
+    if (data != nullptr && pool != nullptr && texture != pool->getErrorTexture() && pool->isErrorTextureData(data)) {
         return false;
     }
-    const TexturePool* pool = peekInstance();
-    return pool == nullptr || !pool->isErrorTextureData(data);
+    return texture->getFirstBitMap() != nullptr || data != nullptr;
 }
 
 bool TexturePool::isErrorTextureData(const renderer::TextureData* data) const {

@@ -75,13 +75,14 @@ GLFrameBuffer::GLFrameBuffer(std::uint32_t width, std::uint32_t height)
     requireFramebufferObjects(*mExtensions);
     const FramebufferObjectEntries& fbo = entries();
     fbo.GenFramebuffersEXT(1, &mFrameBufferObject);
+    // Binding the name once makes it an object; then what was bound before
+    // is bound again: making a target never moves drawing elsewhere.
+    const GLuint previous = sBoundFrameBuffer;
     try {
         fbo.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, mFrameBufferObject);
-        fbo.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        sBoundFrameBuffer = 0;
+        fbo.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, previous);
     } catch (...) {
-        fbo.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        sBoundFrameBuffer = 0;
+        fbo.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, previous);
         fbo.DeleteFramebuffersEXT(1, &mFrameBufferObject);
         mFrameBufferObject = 0;
         throw;
@@ -114,8 +115,13 @@ GLFrameBuffer::~GLFrameBuffer() {
         }
         return;
     }
+    // The attachments are detached while this object is bound; then what was
+    // bound before is bound again, unless it is this one (drawing then goes
+    // to the window, as deleting a bound object does in OpenGL).
+    const bool wasBound = isBound();
+    const GLuint previous = wasBound ? 0 : sBoundFrameBuffer;
     try {
-        if (!isBound()) {
+        if (!wasBound) {
             entries().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, mFrameBufferObject);
             sBoundFrameBuffer = mFrameBufferObject;
         }
@@ -126,10 +132,25 @@ GLFrameBuffer::~GLFrameBuffer() {
                 mAttachments[i] = nullptr;
             }
         }
-        unbind();
+        entries().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, previous);
+        sBoundFrameBuffer = previous;
         entries().DeleteFramebuffersEXT(1, &mFrameBufferObject);
     } catch (const ::core::Exception& exception) {
         logging::engineLog().error(exception, "Unable to destroy FrameBuffer %u", mFrameBufferObject);
+        try {
+            entries().BindFramebufferEXT(GL_FRAMEBUFFER_EXT, previous);
+            sBoundFrameBuffer = previous;
+        } catch (const ::core::Exception&) {
+            // Already reported above.
+        }
+    }
+    if (wasBound) {
+        // Drawing went back to the window: it takes the window's size again.
+        if (FrameBuffer* window = mRenderer.renderer().getDefaultFrameBuffer()) {
+            if (auto* defaultBuffer = dynamic_cast<GLFrameBuffer*>(window)) {
+                defaultBuffer->updateEffectiveViewport();
+            }
+        }
     }
     mFrameBufferObject = 0;
 }

@@ -49,11 +49,11 @@ void requireFramebufferObjects(const GLExtensions& extensions) {
     }
 }
 
-GLRendererLink::GLRendererLink(GLRenderer& renderer) : mRenderer(&renderer), mSerial(renderer.getSerial()) {}
+GLRendererLink::GLRendererLink(GLRenderer& renderer) : mRenderer(&renderer), mGeneration(renderer.getGeneration()) {}
 
 bool GLRendererLink::isAlive() const {
     const Renderer* current = Renderer::peekInstance();
-    return current != nullptr && current->getSerial() == mSerial && mRenderer->getMainRenderContext() != nullptr;
+    return current != nullptr && current->getGeneration() == mGeneration && mRenderer->getMainRenderContext() != nullptr;
 }
 
 void drainGLErrors(const GLDispatch& gl) {

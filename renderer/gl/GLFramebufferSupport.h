@@ -23,7 +23,8 @@ GLRenderer& requireGLRenderer(const char* what);
 // (the feature itself only needs glBindFramebufferEXT).
 void requireFramebufferObjects(const GLExtensions& extensions);
 
-// The renderer an object was made by, remembered by its serial.
+// The renderer an object was made by, remembered by the generation of its
+// initialisation: a reinitialised renderer has a new context.
 class GLRendererLink {
 public:
     explicit GLRendererLink(GLRenderer& renderer);
@@ -34,7 +35,7 @@ public:
 
 private:
     GLRenderer* mRenderer;
-    std::uint64_t mSerial;
+    std::uint64_t mGeneration;
 };
 
 // Reads pending OpenGL errors until none is left, so that the next check

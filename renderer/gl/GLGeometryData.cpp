@@ -80,6 +80,9 @@ GLenum GLGeometryData::primitiveOf(std::int32_t type) {
 
 void GLGeometryData::rebuild(scene::Mesh& mesh) {
     construct(mesh, true);
+    // The refresh rebinds and unbinds buffer targets behind the array set-up
+    // (the index target among them), whichever buffer version is drawn next.
+    mRenderer->markArraysDirty();
 }
 
 bool GLGeometryData::setIndexCount(std::int32_t count) {
@@ -148,7 +151,10 @@ void GLGeometryData::construct(scene::Mesh& mesh, bool refresh) {
     mVertexBuffer = meshBuffer;
     if (skin != nullptr) {
         auto* skinned = dynamic_cast<GLVertexBuffer*>(skin->getSkinnedVertexBuffer());
-        if (skinned == nullptr || !skinned->isOf(*mRenderer)) {
+        // A rebuild derives the skinned buffer anew from the refreshed one:
+        // its private copies have the old sizes and bytes, and its version
+        // would not tell the array set-up that anything moved.
+        if (skinned == nullptr || !skinned->isOf(*mRenderer) || refresh) {
             const std::uint32_t privateMask =
                 mSoftwareSkinning ? (skin->getDeformedMask() & meshBuffer->getAttributeMask()) : 0u;
             if (mSoftwareSkinning) {
@@ -158,6 +164,8 @@ void GLGeometryData::construct(scene::Mesh& mesh, bool refresh) {
             ::core::SmartPtr<GLVertexBuffer> derived = GLVertexBuffer::derivedFrom(*mRenderer, *meshBuffer, privateMask);
             skin->setSkinnedVertexBuffer(derived.get());
             skinned = derived.get();
+            // The new private copies are the undeformed source.
+            skin->setPaletteDirty(true);
         }
         mVertexBuffer = skinned;
     }

@@ -127,6 +127,9 @@ RenderContext* GLRenderer::getMainRenderContext() const {
 }
 
 void GLRenderer::initialize() {
+    // Before anything is made for the new context: whatever an earlier
+    // initialisation made names objects of a context that is gone.
+    beginGeneration();
     setupDevice();
     createBuiltInShading();
     createShaderParameters();

@@ -135,8 +135,11 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
                     if (Shader* shader = getCurrentShader()) {
                         shader->prepareDraw();
                     }
+                    // OpenGL keeps the pointers it was given: host bytes the
+                    // mesh data reallocated or freed since are set up again.
                     if (pass == 0 && (mArraysDirty || mBoundGeometry.get() != vertexBuffer ||
-                                      mBoundGeometryVersion != vertexBuffer->getVersion())) {
+                                      mBoundGeometryVersion != vertexBuffer->getVersion() ||
+                                      vertexBuffer->hasExpiredHostArrays())) {
                         setUpVertexArrays(*this, vertexBuffer, mBoundGeometry.get());
                         mBoundGeometry = vertexBuffer;
                         mBoundGeometryVersion = vertexBuffer->getVersion();

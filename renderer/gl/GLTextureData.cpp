@@ -12,7 +12,10 @@
 #include "texture/TextureException.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace norvo::renderer::gl {
 
@@ -60,6 +63,21 @@ void drainErrors(const GLDispatch& gl) {
 
 std::uint64_t positive(std::int32_t value) {
     return value > 0 ? static_cast<std::uint64_t>(value) : 0u;
+}
+
+// GL_HALF_FLOAT as a pixel type: OpenGL 3.0, or the ARB or NV extension.
+bool hasHalfFloatPixels(const GLExtensions& extensions) {
+    if (extensions.getVersion() >= packVersion(3, 0)) {
+        return true;
+    }
+    std::istringstream names(extensions.getExtensionText());
+    std::string name;
+    while (names >> name) {
+        if (name == "GL_ARB_half_float_pixel" || name == "GL_NV_half_float") {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -213,7 +231,11 @@ void GLTextureData::upload(const Surface* surface, const BitMap* bitmap, std::in
         image.bitmapFormat = bitmap->getFormat();
         image.data = bitmap->getData();
         image.dataSize = bitmap->getDataSize();
-        image.alignment = unpackAlignmentOf(bitmap->rowSize());
+        // A luminance bitmap counts no bytes per pixel: its rows are one
+        // byte a texel wide all the same.
+        const bool luminance = glTextureFormat(texture.getFormat()).mPath == GLUploadPath::Luminance;
+        image.alignment = unpackAlignmentOf(luminance ? static_cast<std::int64_t>(positive(image.width))
+                                                      : bitmap->rowSize());
     } else if (const Surface* first = texture.getFirstSurface()) {
         image.width = first->getWidth();
         image.height = first->getHeight();
@@ -372,9 +394,41 @@ void GLTextureData::uploadFloatOrDepth(const Image& image) {
     if (format.mPath == GLUploadPath::DepthStencil && image.level != 0) {
         throw TextureException("No mip-map generation support for depth+Stencil textures");
     }
+    const GLDispatch& gl = mRenderer->gl();
+    // Each bitmap of a chain at its own level; a single one (level -1 or 0)
+    // at level 0.
+    const GLint level = image.level > 0 ? image.level : 0;
+    if (format.mType == GL_HALF_FLOAT_ARB && !hasHalfFloatPixels(mRenderer->getExtensions())) {
+        throw TextureException("Half-float pixel data is not supported by the driver");
+    }
+    if (mTexture->getFormat() == texture::BF_DEPTH24) {
+        const auto* packed = static_cast<const std::uint8_t*>(image.pixelsFor(3, image.height, 1));
+        std::vector<GLuint> widened;
+        if (packed != nullptr) {
+            // Rows of the bitmap are padded to its unpack alignment.
+            const auto align = static_cast<std::uint64_t>(image.alignment);
+            const std::uint64_t row = positive(image.width) * 3;
+            const std::uint64_t stride = (row + align - 1) / align * align;
+            widened.resize(positive(image.width) * positive(image.height));
+            std::size_t out = 0;
+            for (std::uint64_t y = 0; y < positive(image.height); ++y) {
+                const std::uint8_t* source = packed + y * stride;
+                for (std::uint64_t x = 0; x < positive(image.width); ++x, source += 3) {
+                    const GLuint depth = source[0] | (GLuint{source[1]} << 8) | (GLuint{source[2]} << 16);
+                    // 24 bits to the full 32-bit range: 0xFFFFFF becomes 0xFFFFFFFF.
+                    widened[out++] = (depth << 8) | (depth >> 16);
+                }
+            }
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        }
+        gl.TexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format.mInternalFormat), image.width, image.height, 0,
+                      format.mDataFormat, GL_UNSIGNED_INT, widened.empty() ? nullptr : widened.data());
+        checkError("glTexImage2D");
+        return;
+    }
     const void* pixels = image.pixelsFor(format.mClientBytesPerPixel, image.height, 1);
-    mRenderer->gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.mInternalFormat), image.width,
-                               image.height, 0, format.mDataFormat, format.mType, pixels);
+    gl.TexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format.mInternalFormat), image.width, image.height, 0,
+                  format.mDataFormat, format.mType, pixels);
     checkError("glTexImage2D");
 }
 

@@ -21,11 +21,14 @@ constexpr GLTextureFormat kFormats[] = {
     {BF_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4, P::Compressed, 0, 0, 0, 0, 16},
     {BF_DXT4, 0, 0, P::Unsupported, 0, 0, 0, 0, 0},
     {BF_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, P::Compressed, 0, 0, 0, 0, 16},
-    {BF_RGB_FP16, GL_RGB, 3, P::Float, GL_RGB16F_ARB, GL_RGB, GL_FLOAT, 12, 0},
-    {BF_RGBA_FP16, GL_RGBA, 4, P::Float, GL_RGBA16F_ARB, GL_RGBA, GL_FLOAT, 16, 0},
+    // Half floats are sent as they are stored, two bytes a component.
+    {BF_RGB_FP16, GL_RGB, 3, P::Float, GL_RGB16F_ARB, GL_RGB, GL_HALF_FLOAT_ARB, 6, 0},
+    {BF_RGBA_FP16, GL_RGBA, 4, P::Float, GL_RGBA16F_ARB, GL_RGBA, GL_HALF_FLOAT_ARB, 8, 0},
     {BF_RGB_FP32, GL_RGB, 3, P::Float, GL_RGB32F_ARB, GL_RGB, GL_FLOAT, 12, 0},
     {BF_RGBA_FP32, GL_RGBA, 4, P::Float, GL_RGBA32F_ARB, GL_RGBA, GL_FLOAT, 16, 0},
-    {BF_DEPTH16, GL_DEPTH_COMPONENT, 1, P::Depth, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, 0},
+    {BF_DEPTH16, GL_DEPTH_COMPONENT, 1, P::Depth, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, 0},
+    // Stored packed in 3 bytes (least significant first), which no OpenGL
+    // type is: the upload widens them to GL_UNSIGNED_INT.
     {BF_DEPTH24, GL_DEPTH_COMPONENT, 1, P::Depth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, 0},
     {BF_DEPTH24_STENCIL8, GL_DEPTH24_STENCIL8_EXT, 2, P::DepthStencil, GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT,
      GL_UNSIGNED_INT_24_8_EXT, 4, 0},

@@ -34,7 +34,7 @@ bool hasHostBytes(const GLVertexAttribute& attribute) {
 
 } // namespace
 
-GLVertexBuffer::GLVertexBuffer(GLRenderer& renderer) : mRenderer(&renderer), mRendererSerial(renderer.getSerial()) {}
+GLVertexBuffer::GLVertexBuffer(GLRenderer& renderer) : mRenderer(&renderer), mRendererGeneration(renderer.getGeneration()) {}
 
 ::core::SmartPtr<GLVertexBuffer> GLVertexBuffer::fromMeshData(GLRenderer& renderer, geometry::MeshData& mesh) {
     ::core::SmartPtr<GLVertexBuffer> buffer(new GLVertexBuffer(renderer));
@@ -76,14 +76,25 @@ GLVertexBuffer::~GLVertexBuffer() {
     }
 }
 
+bool GLVertexBuffer::hasExpiredHostArrays() const {
+    for (const geometry::AttributeMapping mapping : {geometry::POSITION, geometry::NORMAL, geometry::COLOR}) {
+        const GLVertexAttribute* attribute = getGLAttribute(mapping);
+        if (attribute != nullptr && attribute->getLocation() == GLVertexAttribute::LOCATION_HOST &&
+            !attribute->ownsHostCopy() && attribute->getLength() > 0 && attribute->getHostData() == nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool GLVertexBuffer::isOf(const GLRenderer& renderer) const {
-    return mRenderer == &renderer && renderer.getSerial() == mRendererSerial;
+    return mRenderer == &renderer && renderer.getGeneration() == mRendererGeneration;
 }
 
 GLRenderer* GLVertexBuffer::liveRenderer() const {
     // The serial, not the address: a new renderer may live where the old one did.
     const Renderer* current = Renderer::peekInstance();
-    return current == mRenderer && current != nullptr && current->getSerial() == mRendererSerial ? mRenderer
+    return current == mRenderer && current != nullptr && current->getGeneration() == mRendererGeneration ? mRenderer
                                                                                                   : nullptr;
 }
 

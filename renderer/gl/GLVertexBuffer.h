@@ -43,10 +43,14 @@ public:
     GLVertexAttribute* getGLAttribute(geometry::AttributeMapping mapping) const {
         return static_cast<GLVertexAttribute*>(getAttribute(mapping));
     }
-    // Whether renderer is the very renderer that made this buffer's objects.
+    // Whether renderer made this buffer's objects in its current initialisation.
     bool isOf(const GLRenderer& renderer) const;
     // Set once any attribute is drawn from a buffer object.
     bool hasDeviceData() const { return mDeviceData; }
+    // True when a vertex, normal or colour array drawn from host memory has
+    // lost its bytes (the mesh data reallocated or freed them): OpenGL still
+    // holds the old address until the arrays are set up again.
+    bool hasExpiredHostArrays() const;
 
     // Copies the source's bytes into the attribute's host data and, when the
     // attribute lives in a buffer object, into that (which stays bound).
@@ -87,7 +91,7 @@ private:
     const BufferObjectEntries* bufferEntries(const GLRenderer& renderer) const;
 
     GLRenderer* mRenderer;
-    std::uint64_t mRendererSerial;
+    std::uint64_t mRendererGeneration;
     bool mDeviceData = false;
 };
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -502,6 +504,47 @@ TEST_F(GLFrameBufferTest, ANewRendererStartsOnTheWindowAndDisownsOldFrameBuffers
                   color = nullptr;
               }),
               Calls{});
+}
+
+} // namespace
+
+namespace {
+
+// Edges of the viewport and of deferred attachments.
+TEST_F(GLFrameBufferTest, TheColourAttachmentDecidesTheViewportAndADeferredStencilIsSentAtBind) {
+    create();
+    SmartPtr<GLFrameBuffer> target = frameBuffer(64, 32);
+    SmartPtr<RenderBuffer> color = renderBuffer(BF_RGBA, 40, 20);
+    SmartPtr<RenderBuffer> depth = renderBuffer(BF_DEPTH24, 64, 64);
+    SmartPtr<RenderBuffer> stencil = renderBuffer(BF_DEPTH24_STENCIL8, 40, 20);
+    // Depth first: it is the viewport only while there is no colour.
+    target->attach(FrameBuffer::kDepthAttachment, depth.get());
+    EXPECT_EQ(target->getEffectiveViewport().mWidth, 64u);
+    target->attach(0, color.get());
+    target->attach(FrameBuffer::kStencilAttachment, stencil.get());
+    EXPECT_EQ(target->getEffectiveViewport().mWidth, 40u);
+    EXPECT_EQ(target->getEffectiveViewport().mHeight, 20u);
+    EXPECT_FLOAT_EQ(target->getEffectiveViewport().mAspect, 2.0f);
+
+    const Calls calls = callsOf([&] { target->bind(); });
+    const auto stencilName = static_cast<GLRenderBuffer&>(*stencil).getRenderBufferObject();
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, "
+                        "GL_RENDERBUFFER_EXT, " + std::to_string(stencilName) + ")"),
+              calls.end());
+    EXPECT_EQ(calls.back(), "glViewport(0, 0, 40, 20)");
+    target->unbind();
+}
+
+TEST_F(GLFrameBufferTest, ResizingTheWindowGivesItsNewAspect) {
+    create();
+    auto* window = static_cast<GLFrameBuffer*>(renderer().getDefaultFrameBuffer());
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 400);
+    EXPECT_FLOAT_EQ(window->getSize().mAspect, 2.5f);
+    EXPECT_FLOAT_EQ(window->getEffectiveViewport().mAspect, 2.5f);
+    window->resize(300, 0);
+    EXPECT_FLOAT_EQ(window->getSize().mAspect, 0.0f);
 }
 
 } // namespace

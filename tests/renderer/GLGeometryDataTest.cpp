@@ -414,3 +414,61 @@ TEST_F(GLVertexArraysTest, TextureCoordinatesFollowEachUnitsStageForUpToFourUnit
 }
 
 } // namespace
+
+namespace {
+
+// A material whose shader binds the attributes of a mask.
+class MaskMaterial : public Material {
+public:
+    explicit MaskMaterial(std::uint32_t mask) : Material("mask.material"), mMask(mask) {}
+    std::int32_t beginPasses(MaterialInfo& /*info*/) override { return 1; }
+    std::uint32_t nextMaterialPass(MaterialInfo& /*info*/, std::int32_t /*argument*/) override { return 0; }
+    bool usesAttribute(MaterialInfo& /*info*/, geometry::AttributeMapping mapping) override {
+        return (mMask & geometry::attributeMask(mapping)) != 0;
+    }
+    MaterialInfo* createInfo(norvo::scene::Frame* mesh) override { return new MaterialInfo(this, mesh); }
+    void selectShader(MaterialInfo& /*info*/) override {}
+
+private:
+    std::uint32_t mMask;
+};
+
+// The card skins when the shader binds both blend attributes and a partition's
+// bones fit the palette, up to its very capacity.
+TEST_F(GLGeometryDataTest, TheCardSkinsOnlyWithBothBlendAttributesAndBonesThatFit) {
+    renderer();
+    const auto* bones = norvo::renderer::GlobalParameters::instance().getAs<norvo::renderer::ShaderParameterMatrix4>(
+        norvo::renderer::PM_BONE_MATRICES);
+    ASSERT_NE(bones, nullptr);
+    const auto capacity = static_cast<std::int32_t>(bones->getCapacity());
+    ASSERT_GE(capacity, 2);
+    const std::uint32_t weights = geometry::attributeMask(geometry::BLEND_WEIGHT);
+    const std::uint32_t indices = geometry::attributeMask(geometry::BLEND_INDEX);
+    struct Case {
+        std::uint32_t bound;
+        std::int32_t bonesPerPartition;
+        bool software;
+    };
+    const Case cases[] = {
+        {weights | indices, capacity, false},
+        {weights | indices, capacity + 1, true},
+        {weights, 1, true},
+        {indices, 1, true},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<MeshData> data = makeMeshData();
+        fill(data->getAttribute(geometry::BLEND_WEIGHT), 100, 4, 16, VertexAttribute::FORMAT_FLOAT32);
+        fill(data->getAttribute(geometry::BLEND_INDEX), 100, 4, 4, VertexAttribute::FORMAT_UINT8);
+        data->setMask(data->getMask() | 0x2 | 0x20);
+        SmartPtr<Mesh> mesh = makeMesh(data.get(), 0, 150);
+        SmartPtr<Material> material(new MaskMaterial(c.bound));
+        mesh->setMaterial(material.get());
+        SmartPtr<Skin> skin = makeSkin(Skin::SKIN_NORMALS, 2);
+        skin->getSkinData()->setMaxBonesPerPartition(c.bonesPerPartition);
+        mesh->setSkin(skin.get());
+        EXPECT_EQ(geometryOf(*mesh).isSoftwareSkinned(), c.software)
+            << "bound " << c.bound << ", bones " << c.bonesPerPartition;
+    }
+}
+
+} // namespace

@@ -321,3 +321,40 @@ TEST_F(GLLightingManagerTest, LocalViewerIsSentOnlyWhenItChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// The caller's matrix mode, the used count of every published array, and a
+// global ambient published again when only the parameter lost it.
+TEST_F(GLLightingManagerTest, AnUpdateLeavesTheMatrixModeAndRepublishesWhatTheParametersLost) {
+    create();
+    SmartPtr<FX> sun = light(Effect::KIND_DIRECTIONAL);
+    SmartPtr<FX> lamp = light(Effect::KIND_POINT);
+    SmartPtr<FX> spot = light(Effect::KIND_SPOT, {0, -1, 0, 0});
+    sun->getLightParameters().mIntensity = 1.0f;
+    sun->getLightParameters().mAmbientFactor = 0.5f;
+    renderer().gl().MatrixMode(GL_TEXTURE);
+    update({sun.get(), lamp.get(), spot.get()});
+    GLint mode = 0;
+    renderer().gl().GetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_TEXTURE);
+    renderer().gl().MatrixMode(GL_MODELVIEW);
+
+    for (const std::int32_t meaning : {norvo::renderer::PM_LIGHT_POSITIONS, norvo::renderer::PM_SPOT_DIRECTIONS,
+                                       norvo::renderer::PM_SPOT_VALUES, norvo::renderer::PM_LIGHT_COLORS}) {
+        EXPECT_EQ(globalEntry<ShaderParameterVector4>(meaning).getUsedCount(), 3u) << meaning;
+    }
+    EXPECT_EQ(globalEntry<ShaderParameterVector3>(norvo::renderer::PM_LIGHT_ATTENUATIONS).getUsedCount(), 3u);
+
+    // Someone overwrote the published ambient; OpenGL still has it. The next
+    // frame's update publishes it again without sending it.
+    auto& ambient = globalEntry<ShaderParameterVector4>(norvo::renderer::PM_GLOBAL_AMBIENT);
+    std::fill(ambient.element(0), ambient.element(0) + 4, 0.0f);
+    newFrame();
+    const Calls again = update({sun.get(), lamp.get(), spot.get()});
+    EXPECT_TRUE(std::none_of(again.begin(), again.end(),
+                             [](const std::string& call) { return call.rfind("glLightModelfv", 0) == 0; }));
+    EXPECT_EQ(Floats(ambient.element(0), ambient.element(0) + 4), (Floats{0.5f, 0.5f, 0.5f, 1}));
+}
+
+} // namespace

@@ -253,6 +253,29 @@ TEST_F(GLRendererMeshTest, AMeshBuiltBetweenTwoDrawsOfAnotherLeavesNoStaleIndexB
     EXPECT_EQ(device.gl.mError, static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// What OpenGL was given, not only what the buffer would give: OpenGL keeps
+// the last pointer until the arrays are set up again.
+TEST_F(GLRendererMeshTest, HostBytesReallocatedBetweenDrawsAreNeverLeftWithOpenGL) {
+    SmartPtr<MeshData> data = quadData();
+    for (const geometry::AttributeMapping mapping : {geometry::POSITION, geometry::NORMAL, geometry::INDEX}) {
+        data->getAttribute(mapping).setStorageMask(VertexAttribute::STORAGE_KEEP_HOST);
+    }
+    SmartPtr<Mesh> mesh = meshOf("host", data.get(), Material::sDefaultMaterial.get());
+    renderer->drawMesh(*mesh);
+    ASSERT_EQ(count("glVertexPointer(3, GL_FLOAT, 12, ptr)"), 1u);
+    ASSERT_EQ(device.gl.mClientStates.count(GL_VERTEX_ARRAY), 1u);
+
+    data->getAttribute(geometry::POSITION).setLength(4000);
+    device.gl.clearCalls();
+    renderer->drawMesh(*mesh);
+    EXPECT_EQ(count("glDisableClientState(GL_VERTEX_ARRAY)"), 1u);
+    EXPECT_EQ(count("glVertexPointer"), 0u);
+    EXPECT_EQ(device.gl.mClientStates.count(GL_VERTEX_ARRAY), 0u);
+    // The normals still live: given again.
+    EXPECT_EQ(count("glNormalPointer(GL_FLOAT, 12, ptr)"), 1u);
+    EXPECT_EQ(device.gl.mClientStates.count(GL_NORMAL_ARRAY), 1u);
+}
+
 TEST_F(GLRendererMeshTest, AnotherRenderContextSetsTheArraysUpAgain) {
     SmartPtr<MeshData> data = quadData();
     SmartPtr<Mesh> mesh = meshOf("a", data.get(), Material::sDefaultMaterial.get());
@@ -268,6 +291,19 @@ TEST_F(GLRendererMeshTest, AnotherRenderContextSetsTheArraysUpAgain) {
     renderer->drawMesh(*mesh);
     EXPECT_EQ(count("glVertexPointer"), 3u);
     EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 3u);
+    other->release();
+}
+
+TEST_F(GLRendererMeshTest, AnotherRenderContextBringsItsOwnTargetViewport) {
+    norvo::renderer::RendererSettings small = renderer->getSettings();
+    small.mViewport = {0, 0, 320, 200, 1.6f, false};
+    auto other = std::make_unique<norvo::renderer::gl::GLRenderContext>(
+        small, renderer->getWindow(), device.windowing, device.driver, renderer->gl());
+    renderer->setRenderContext(other.get());
+    EXPECT_EQ(renderer->getTargetViewport(), small.mViewport);
+    EXPECT_EQ(renderer->getViewport().mWidth, 320u);
+    renderer->setRenderContext(nullptr);
+    EXPECT_EQ(renderer->getTargetViewport(), renderer->getSettings().mViewport);
     other->release();
 }
 
@@ -305,6 +341,16 @@ TEST_F(GLRendererMeshTest, ScaledMeshesNormalizeAndUnscaledOnesDoNot) {
     EXPECT_EQ(device.gl.callsStartingWith("glEnable(GL_NORMALIZE)").size(), 1u);
     EXPECT_EQ(device.gl.callsStartingWith("glDisable(GL_NORMALIZE)").size(), 1u);
     EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 0u);
+
+    // A scale along one axis alone, each axis in turn.
+    for (const auto& [x, y, z] : {std::array<float, 3>{3, 1, 1}, {1, 3, 1}, {1, 1, 3}}) {
+        SmartPtr<Mesh> stretched = meshOf("stretched", data.get(), Material::sDefaultMaterial.get(),
+                                          norvo::scene::makeScaling(x, y, z));
+        renderer->drawMesh(*stretched);
+        EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 1u) << x << " " << y << " " << z;
+        renderer->drawMesh(*plain);
+        EXPECT_EQ(device.gl.mEnabled.count(GL_NORMALIZE), 0u);
+    }
 }
 
 TEST_F(GLRendererMeshTest, TheMeshsMatricesAreReadBackAndPublishedAndTheModelViewRestored) {

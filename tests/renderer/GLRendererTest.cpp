@@ -504,11 +504,13 @@ TEST_F(GLRendererTest, ViewportsCountRowsFromTheBottomAndFollowRotation) {
         bool rotated;
         Viewport viewport;
         const char* call;
+        float aspect;
     };
+    // A rotated output swaps the sides: its aspect is height / width.
     const Case cases[] = {
-        {false, {0, 0, 800, 600, 4.0f / 3.0f, false}, "glViewport(0, 0, 800, 600)"},
-        {false, {10, 20, 100, 50, 2.0f, false}, "glViewport(10, 530, 100, 50)"},
-        {true, {10, 20, 100, 50, 2.0f, false}, "glViewport(20, 10, 50, 100)"},
+        {false, {0, 0, 800, 600, 4.0f / 3.0f, false}, "glViewport(0, 0, 800, 600)", 4.0f / 3.0f},
+        {false, {10, 20, 100, 50, 2.0f, false}, "glViewport(10, 530, 100, 50)", 2.0f},
+        {true, {10, 20, 100, 50, 2.0f, false}, "glViewport(20, 10, 50, 100)", 0.5f},
     };
     for (const Case& c : cases) {
         norvo::testing::FakeDevice fresh;
@@ -519,6 +521,7 @@ TEST_F(GLRendererTest, ViewportsCountRowsFromTheBottomAndFollowRotation) {
         renderer.setViewport(c.viewport);
         EXPECT_EQ(fresh.gl.callsStartingWith("glViewport"), (std::vector<std::string>{c.call}));
         EXPECT_FALSE(renderer.getViewport().mRotated);
+        EXPECT_FLOAT_EQ(renderer.getViewport().mAspect, c.aspect) << c.call;
         renderer.shutdown();
     }
 }
@@ -531,6 +534,9 @@ TEST_F(GLRendererTest, AnisotropyAboveTheLimitStoresTheLimit) {
     EXPECT_FLOAT_EQ(renderer.getMaxAnisotropy(), 8.0f);
     EXPECT_TRUE(renderer.setMaxAnisotropy(4.0f));
     EXPECT_FLOAT_EQ(renderer.getMaxAnisotropy(), 4.0f);
+    // The limit itself is allowed.
+    EXPECT_TRUE(renderer.setMaxAnisotropy(8.0f));
+    EXPECT_FLOAT_EQ(renderer.getMaxAnisotropy(), 8.0f);
 }
 
 TEST_F(GLRendererTest, ReleasingWhileReferencedThrowsAndKeepsTheRenderer) {

@@ -5,6 +5,7 @@
 #include "FakeDevice.h"
 #include "LogCapture.h"
 #include "core/Exception.h"
+#include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLTextureData.h"
 #include "renderer/gl/GLTextureFormats.h"
@@ -12,6 +13,7 @@
 #include "texture/PixelFormat.h"
 #include "texture/Surface.h"
 #include "texture/Texture.h"
+#include "texture/TextureException.h"
 
 #include <gtest/gtest.h>
 
@@ -209,24 +211,24 @@ TEST_F(GLTextureDataTest, EveryFormatAndKindTakesItsUploadCall) {
         {BF_DXT5, 16, "glCompressedTexImage1D(GL_TEXTURE_1D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 0, 16, ptr)",
          "glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 4, 0, 16, ptr)", "=2D",
          "!Compressed 3D texture support not yet implemented"},
-        // Half floats hold 6 or 8 bytes a pixel, GL_FLOAT reads 12 or 16:
-        // storage only. 34843 = GL_RGB16F, 34842 = GL_RGBA16F.
-        {BF_RGB_FP16, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34843, 4, 4, 0, GL_RGB, GL_FLOAT, null)",
-         floatOnly2D, floatOnly2D},
-        {BF_RGBA_FP16, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34842, 4, 4, 0, GL_RGBA, GL_FLOAT, null)",
-         floatOnly2D, floatOnly2D},
+        // Half floats go as GL_HALF_FLOAT, which this OpenGL 2.1 without
+        // GL_ARB_half_float_pixel does not take.
+        {BF_RGB_FP16, 0, floatOnly2D, "!Half-float pixel data is not supported by the driver", floatOnly2D,
+         floatOnly2D},
+        {BF_RGBA_FP16, 0, floatOnly2D, "!Half-float pixel data is not supported by the driver", floatOnly2D,
+         floatOnly2D},
         // 34837 = GL_RGB32F, 34836 = GL_RGBA32F.
         {BF_RGB_FP32, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34837, 4, 4, 0, GL_RGB, GL_FLOAT, ptr)",
          floatOnly2D, floatOnly2D},
         {BF_RGBA_FP32, 0, floatOnly2D, "glTexImage2D(GL_TEXTURE_2D, 0, 34836, 4, 4, 0, GL_RGBA, GL_FLOAT, ptr)",
          floatOnly2D, floatOnly2D},
-        // 2 and 3 bytes a pixel against GL_UNSIGNED_INT's 4: storage only.
-        // 33189 = GL_DEPTH_COMPONENT16, 33190 = GL_DEPTH_COMPONENT24.
+        // 2 bytes a pixel as GL_UNSIGNED_SHORT; 3 packed ones widened to
+        // GL_UNSIGNED_INT. 33189 = GL_DEPTH_COMPONENT16, 33190 = GL_DEPTH_COMPONENT24.
         {BF_DEPTH16, 0, depthOnly2D,
-         "glTexImage2D(GL_TEXTURE_2D, 0, 33189, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)", depthOnly2D,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 33189, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, ptr)", depthOnly2D,
          depthOnly2D},
         {BF_DEPTH24, 0, depthOnly2D,
-         "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)", depthOnly2D,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, ptr)", depthOnly2D,
          depthOnly2D},
         // 35056 = GL_DEPTH24_STENCIL8.
         {BF_DEPTH24_STENCIL8, 0, stencilOnly2D,
@@ -436,11 +438,11 @@ TEST_F(GLTextureDataTest, BitmapsShorterThanTheUploadReadsAllocateStorageOnly) {
     const Case cases[] = {
         {BF_RGBA, BF_RGB, "glTexImage2D(GL_TEXTURE_2D, 0, 3, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)",
          "Bitmap data of 768 bytes is shorter than the 1024 bytes the upload reads: allocating storage only"},
-        {BF_RGBA_FP16, BF_RGBA_FP16, "glTexImage2D(GL_TEXTURE_2D, 0, 34842, 16, 16, 0, GL_RGBA, GL_FLOAT, null)",
+        {BF_RGBA_FP32, BF_RGBA_FP16, "glTexImage2D(GL_TEXTURE_2D, 0, 34836, 16, 16, 0, GL_RGBA, GL_FLOAT, null)",
          "Bitmap data of 2048 bytes is shorter than the 4096 bytes the upload reads: allocating storage only"},
-        {BF_DEPTH24, BF_DEPTH24,
+        {BF_DEPTH24, BF_DEPTH16,
          "glTexImage2D(GL_TEXTURE_2D, 0, 33190, 16, 16, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)",
-         "Bitmap data of 768 bytes is shorter than the 1024 bytes the upload reads: allocating storage only"},
+         "Bitmap data of 512 bytes is shorter than the 768 bytes the upload reads: allocating storage only"},
     };
     renderer();
     for (const Case& c : cases) {
@@ -479,7 +481,7 @@ TEST_F(GLTextureDataTest, MipMappedDepthTexturesUploadLevelZeroWithTheDepthForma
     renderer().createTextureData(*texture);
     EXPECT_EQ(device->driver.mGLU.mBuilds, 0);
     EXPECT_EQ(uploads(), std::vector<std::string>{"glTexImage2D(GL_TEXTURE_2D, 0, 33189, 8, 8, 0, "
-                                                  "GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, null)"});
+                                                  "GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, ptr)"});
     // Not mip-mapped, so it compares as a shadow map.
     const GLuint name = dataOf(*texture)->getTextureObject();
     EXPECT_EQ(parameter(name, GL_TEXTURE_MIN_FILTER), "GL_LINEAR");
@@ -653,6 +655,8 @@ TEST_F(GLTextureDataTest, DestroyingMoreThanTheTotalWarnsAndLeavesZero) {
 TEST_F(GLTextureDataTest, DataOfAGoneRendererLeavesItsNameAlone) {
     norvo::testing::LogCapture log;
     SmartPtr<Texture> texture = make(Texture::kMode2D, BF_RGB, 4, 4);
+    // Its pixels stay for the second renderer to build its own data from.
+    texture->setKeepHostData(true);
     renderer().uploadTexture(*texture);
     ASSERT_NE(dataOf(*texture), nullptr);
     Renderer::getInstance()->shutdown();
@@ -720,6 +724,114 @@ TEST_F(GLTextureDataTest, UploadLevelUploadsEverySurfaceThatHasTheLevel) {
     EXPECT_TRUE(gl().called("glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1)"));
     // The state set's mirror of the binding stays true.
     EXPECT_EQ(gl().boundTexture(GL_TEXTURE_2D), 77u);
+}
+
+} // namespace
+
+// --- Edges of the upload paths ------------------------------------------------
+
+namespace {
+
+class GLTextureEdgesTest : public ::testing::Test {
+protected:
+    ~GLTextureEdgesTest() override {
+        if (Renderer::getInstance() != nullptr) {
+            Renderer::getInstance()->shutdown();
+        }
+    }
+    GLRenderer& renderer() {
+        if (Renderer::getInstance() == nullptr) {
+            GLRenderer::create({0, 1}, {}, device.windowing, device.driver);
+            device.gl.clearCalls();
+        }
+        return static_cast<GLRenderer&>(*Renderer::getInstance());
+    }
+    std::vector<std::string> uploads() const {
+        std::vector<std::string> result;
+        for (const std::string& line : device.gl.mCalls) {
+            if (line.rfind("glTexImage", 0) == 0 || line.rfind("glu", 0) == 0) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+    std::string parameter(GLuint texture, GLenum name) {
+        const auto it = device.gl.mTextureParameters.find({texture, name});
+        return it == device.gl.mTextureParameters.end() ? "(unset)"
+                                                         : norvo::fakes::enumName(static_cast<GLenum>(it->second[0]));
+    }
+    norvo::testing::FakeDevice device;
+};
+
+TEST_F(GLTextureEdgesTest, ATwoLevelChainUploadsBothLevelsAndSamplesMipMapped) {
+    SmartPtr<Texture> texture(new Texture("two.levels"));
+    texture->setFormat(BF_RGB);
+    texture->setExtents(2, 2, 1);
+    texture->setMipMap(false);
+    texture->setFiltering(Texture::kFilteringLinear);
+    auto* surface = new Surface(2, BF_RGB, 2);
+    surface->addBitMap(new BitMap(BF_RGB, 1, 1));
+    texture->addSurface(surface);
+    renderer().createTextureData(*texture);
+    EXPECT_EQ(uploads(), (std::vector<std::string>{
+                             "glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)",
+                             "glTexImage2D(GL_TEXTURE_2D, 1, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)",
+                         }));
+    const auto& data = static_cast<const GLTextureData&>(*texture->getTextureData());
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_MIN_FILTER), "GL_LINEAR_MIPMAP_LINEAR");
+}
+
+TEST_F(GLTextureEdgesTest, ACubeMapWithoutSurfacesAllocatesEveryFace) {
+    SmartPtr<Texture> texture(new Texture("empty.cube"));
+    texture->setMode(Texture::kModeCube);
+    texture->setFormat(BF_RGBA);
+    texture->setExtents(8, 8, 1);
+    *device.gl.mExtensions += " GL_ARB_texture_cube_map";
+    renderer().createTextureData(*texture);
+    std::vector<std::string> expected;
+    for (const char* face : {"POSITIVE_X", "NEGATIVE_X", "POSITIVE_Y", "NEGATIVE_Y", "POSITIVE_Z", "NEGATIVE_Z"}) {
+        expected.push_back(std::string("glTexImage2D(GL_TEXTURE_CUBE_MAP_") + face +
+                           ", 0, 4, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, null)");
+    }
+    EXPECT_EQ(uploads(), expected);
+}
+
+TEST_F(GLTextureEdgesTest, AVolumeWrapsAlongRToo) {
+    SmartPtr<Texture> texture(new Texture("volume"));
+    texture->setMode(Texture::kMode3D);
+    texture->setFormat(BF_LUMINANCE);
+    texture->setExtents(2, 2, 2);
+    texture->setMipMap(false);
+    texture->setWrapping(1 | (1 << 2) | (3 << 4));
+    auto* surface = new Surface(0, BF_LUMINANCE, 0);
+    auto* bitmap = new BitMap(BF_LUMINANCE, 2, 2);
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    bitmap->setData(bytes, sizeof bytes);
+    surface->addBitMap(bitmap);
+    texture->addSurface(surface);
+    *device.gl.mExtensions += " GL_EXT_texture3D";
+    renderer().createTextureData(*texture);
+    ASSERT_EQ(uploads(), std::vector<std::string>{
+                             "glTexImage3D(GL_TEXTURE_3D, 0, 6409, 2, 2, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, ptr)"});
+    const auto& data = static_cast<const GLTextureData&>(*texture->getTextureData());
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_WRAP_S), "GL_REPEAT");
+    EXPECT_EQ(parameter(data.getTextureObject(), GL_TEXTURE_WRAP_R), "GL_CLAMP_TO_BORDER");
+}
+
+TEST_F(GLTextureEdgesTest, AFailedUploadCountsNoMemory) {
+    GLRenderer& r = renderer();
+    const std::uint32_t before = r.getTextureMemory();
+    // A cube map whose one surface names no face: 48 bytes counted, refused.
+    SmartPtr<Texture> texture(new Texture("faceless"));
+    texture->setMode(Texture::kModeCube);
+    texture->setFormat(BF_RGB);
+    texture->setExtents(4, 4, 1);
+    texture->setMipMap(false);
+    texture->addSurface(new Surface(4, BF_RGB, 4));
+    EXPECT_THROW(r.uploadTexture(*texture), norvo::texture::TextureException);
+    EXPECT_EQ(texture->getMemorySize(), 48u);
+    EXPECT_EQ(r.getTextureMemory(), before);
+    EXPECT_EQ(texture->getTextureData(), nullptr);
 }
 
 } // namespace

@@ -475,3 +475,29 @@ TEST_F(GLVertexBufferTest, ABufferOutlivingItsRendererDeletesNothingInAnotherCon
 }
 
 } // namespace
+
+namespace {
+
+// Every stored format goes to OpenGL with its own type.
+TEST(GLVertexAttributeTest, EachFormatHasItsOpenGLType) {
+    using F = VertexAttribute::Format;
+    const std::pair<F, GLenum> rows[] = {
+        {VertexAttribute::FORMAT_FLOAT32, GL_FLOAT}, {VertexAttribute::FORMAT_INT32, GL_INT},
+        {VertexAttribute::FORMAT_UINT32, GL_UNSIGNED_INT}, {VertexAttribute::FORMAT_INT16, GL_SHORT},
+        {VertexAttribute::FORMAT_UINT16, GL_UNSIGNED_SHORT}, {VertexAttribute::FORMAT_UINT8, GL_UNSIGNED_BYTE},
+        {static_cast<F>(0), 0u}, {static_cast<F>(7), 0u},
+    };
+    for (const auto& [format, type] : rows) {
+        EXPECT_EQ(GLVertexAttribute::glType(format), type) << static_cast<int>(format);
+        GLVertexAttribute attribute(geometry::NORMAL);
+        VertexAttribute source(geometry::NORMAL);
+        if (format >= VertexAttribute::FORMAT_FLOAT32 && format <= VertexAttribute::FORMAT_UINT8) {
+            source.setLayout(4, 3, 3 * static_cast<std::int32_t>(norvo::renderer::BufferAttribute::elementSize(format)),
+                             format);
+            attribute.copyLayout(source);
+            EXPECT_EQ(attribute.getGLType(), type) << static_cast<int>(format);
+        }
+    }
+}
+
+} // namespace
