@@ -25,7 +25,9 @@ TEST(TempDirTest, EachIsAFreshDirectoryOfItsOwnAndGoesWithItsContents) {
         for (const fs::path& dir : {first, second}) {
             ASSERT_TRUE(fs::is_directory(dir)) << dir.string();
             EXPECT_TRUE(fs::is_empty(dir)) << dir.string();
-            EXPECT_TRUE(fs::equivalent(dir.parent_path(), fs::temp_directory_path())) << dir.string();
+            // Compared as names: Wine's file identities make equivalent() unreliable.
+            EXPECT_EQ((dir.parent_path() / "").lexically_normal(), (fs::temp_directory_path() / "").lexically_normal())
+                << dir.string();
             const std::string name = dir.filename().string();
             EXPECT_EQ(name.substr(0, 14), "norvo-support-") << name;
             EXPECT_EQ(name.size(), 14u + 16u) << name;
