@@ -1,5 +1,7 @@
 #include "viewer/OrbitCamera.h"
 
+#include "scene/Transform.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,27 +79,9 @@ float OrbitCamera::getFar() const {
 }
 
 renderer::Transform OrbitCamera::getPlacement() const {
-    const Vec3 eye = getEye();
-    // Local axes in world space: z towards the centre, x level with the
-    // ground, y the rest; rows of a row-vector matrix.
-    const float sy = std::sin(mYaw);
-    const float cy = std::cos(mYaw);
-    const float sp = std::sin(mPitch);
-    const float cp = std::cos(mPitch);
-    const Vec3 z{-cp * sy, -sp, -cp * cy};
-    // The engine's projection mirrors x: the camera's x axis points to the
-    // left of the picture.
-    const Vec3 x{-cy, 0.0f, sy};
-    // y = z x x
-    const Vec3 y{z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    renderer::Transform placement;
-    for (std::size_t c = 0; c < 3; ++c) {
-        placement.mMatrix[0][c] = x[c];
-        placement.mMatrix[1][c] = y[c];
-        placement.mMatrix[2][c] = z[c];
-        placement.mMatrix[3][c] = eye[c];
-    }
-    return placement;
+    // The pitch stops short of the poles, so the world's y is never along
+    // the view and the horizon stays level.
+    return scene::makeLookAt(getEye(), mCentre, {0.0f, 1.0f, 0.0f});
 }
 
 } // namespace norvo::viewer

@@ -109,26 +109,22 @@ LRESULT CALLBACK shownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        // Keeps a drag that leaves the window reporting to it.
-        SetCapture(hwnd);
-        event.type = WindowEventType::PointerDown;
-        event.button = buttonOf(message);
-        event.x = GET_X_LPARAM(lParam);
-        event.y = GET_Y_LPARAM(lParam);
-        window.queue.push_back(event);
-        return 0;
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
     case WM_RBUTTONUP:
-        ReleaseCapture();
-        event.type = WindowEventType::PointerUp;
-        event.button = buttonOf(message);
-        event.x = GET_X_LPARAM(lParam);
-        event.y = GET_Y_LPARAM(lParam);
-        window.queue.push_back(event);
-        return 0;
     case WM_MOUSEMOVE:
-        event.type = WindowEventType::PointerMove;
+        if (message == WM_MOUSEMOVE) {
+            event.type = WindowEventType::PointerMove;
+        } else if (message == WM_LBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_RBUTTONDOWN) {
+            // Keeps a drag that leaves the window reporting to it.
+            SetCapture(hwnd);
+            event.type = WindowEventType::PointerDown;
+            event.button = buttonOf(message);
+        } else {
+            ReleaseCapture();
+            event.type = WindowEventType::PointerUp;
+            event.button = buttonOf(message);
+        }
         event.x = GET_X_LPARAM(lParam);
         event.y = GET_Y_LPARAM(lParam);
         window.queue.push_back(event);
