@@ -1,9 +1,13 @@
 #include "texture/PngTextureResolver.h"
 
 #include "core/Logger.h"
+#include "renderer/TextureBudget.h"
+#include "texture/BitMap.h"
 #include "texture/Texture.h"
 #include "texture/TextureException.h"
+#include "texture/TexturePool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -28,6 +32,22 @@ bool endsWithPng(std::string_view name) {
         }
     }
     return true;
+}
+
+// Pixels of the pooled textures' bitmaps: decoded files wait there for
+// their upload, and count against the texture budget until they go.
+std::uint64_t pooledHostBytes() {
+    std::uint64_t bytes = 0;
+    if (const TexturePool* pool = TexturePool::peekInstance()) {
+        for (const auto& entry : *pool) {
+            for (const auto& surface : entry.second->getSurfaces()) {
+                for (const auto& bitmap : surface->getBitMaps()) {
+                    bytes += bitmap->getData() != nullptr ? bitmap->getDataSize() : 0u;
+                }
+            }
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -125,7 +145,16 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         }
         os::Image image;
         std::string error;
-        if (!mImages.readPng(path.string(), image, error, mLimits)) {
+        // Bounded by the process's texture budget too, before anything is decoded.
+        os::ImageLimits limits = mLimits;
+        const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
+        limits.mMaxBytes = std::min(limits.mMaxBytes, left);
+        if (!mImages.readPng(path.string(), image, error, limits)) {
+            if (limits.mMaxBytes < mLimits.mMaxBytes) {
+                log.warning("Texture '%s': %llu KiB are left of the texture budget of %llu MiB", name,
+                            static_cast<unsigned long long>(left >> 10),
+                            static_cast<unsigned long long>(renderer::TextureBudget::instance().limit() >> 20));
+            }
             log.warning("%s", error.c_str());
             return false;
         }
