@@ -145,10 +145,12 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         }
         os::Image image;
         std::string error;
-        // Bounded by the process's texture budget too, before anything is decoded.
+        // Bounded by the process's texture budget too, before anything is
+        // decoded: at what its upload will take, 4 bytes a pixel and a third
+        // more for the mip-maps (the limits count 4 bytes a pixel).
         os::ImageLimits limits = mLimits;
         const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
-        limits.mMaxBytes = std::min(limits.mMaxBytes, left);
+        limits.mMaxBytes = std::min(limits.mMaxBytes, left / 4 * 3);
         if (!mImages.readPng(path.string(), image, error, limits)) {
             if (limits.mMaxBytes < mLimits.mMaxBytes) {
                 log.warning("Texture '%s': %llu KiB are left of the texture budget of %llu MiB", name,
