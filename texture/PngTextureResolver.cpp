@@ -152,12 +152,12 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
         limits.mMaxBytes = std::min(limits.mMaxBytes, left / 4 * 3);
         if (!mImages.readPng(path.string(), image, error, limits)) {
+            log.warning("%s", error.c_str());
             if (limits.mMaxBytes < mLimits.mMaxBytes) {
-                log.warning("Texture '%s': %llu KiB are left of the texture budget of %llu MiB", name,
+                log.warning("Texture '%s' is not loaded: %llu KiB are left of the texture budget of %llu MiB", name,
                             static_cast<unsigned long long>(left >> 10),
                             static_cast<unsigned long long>(renderer::TextureBudget::instance().limit() >> 20));
             }
-            log.warning("%s", error.c_str());
             return false;
         }
         fillTexture(image, texture);

@@ -172,10 +172,13 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     EXPECT_TRUE(TexturePool::isResolved(a.get()));
     EXPECT_FALSE(TexturePool::isResolved(b.get()));
     const Calls warnings = log.at(logging::LEVEL_WARNING);
-    ASSERT_FALSE(warnings.empty());
-    // Less than 1 MiB - 480,000: the built-in textures take a few KiB too.
-    EXPECT_THAT(warnings.front(),
-                ::testing::MatchesRegex("Texture 'b.png': 5[0-9][0-9] KiB are left of the texture budget of 1 MiB"));
+    ASSERT_GE(warnings.size(), 2u);
+    // Less than 1 MiB - 480,000 (a's pixels) is left: what the built-in
+    // textures, and those of earlier tests still held, take varies.
+    EXPECT_THAT(warnings[0], ::testing::MatchesRegex("Unable to read PNG file '.*b.png': image of 400x400 exceeds "
+                                                     "the limit of [0-9]+ bytes"));
+    EXPECT_THAT(warnings[1], ::testing::MatchesRegex(
+                                 "Texture 'b.png' is not loaded: [0-9]+ KiB are left of the texture budget of 1 MiB"));
 
     // Once a's pixels are gone (uploaded, say), b fits.
     a->releaseHostData();
