@@ -146,11 +146,12 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         os::Image image;
         std::string error;
         // Bounded by the process's texture budget too, before anything is
-        // decoded: at what its upload will take, 4 bytes a pixel and a third
-        // more for the mip-maps (the limits count 4 bytes a pixel).
+        // decoded. The pixels and their upload live at the same time: 4
+        // bytes a pixel (as the limits count them) and 16/3 for the storage
+        // with its mip-maps, so the limits get 3/7 of what is left.
         os::ImageLimits limits = mLimits;
         const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
-        limits.mMaxBytes = std::min(limits.mMaxBytes, left / 4 * 3);
+        limits.mMaxBytes = std::min(limits.mMaxBytes, left / 7 * 3);
         if (!mImages.readPng(path.string(), image, error, limits)) {
             log.warning("%s", error.c_str());
             if (limits.mMaxBytes < mLimits.mMaxBytes) {

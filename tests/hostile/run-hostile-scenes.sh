@@ -14,6 +14,9 @@ mkdir -p "$work"
 "$generator" "$work" >"$work/generator.log" 2>&1 || { cat "$work/generator.log"; exit 1; }
 
 limit_kb=$((1024 * 1024))
+# AddressSanitizer keeps freed blocks in a quarantine of 256 MiB; the bound
+# is on what the program holds, so the quarantine is kept small here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
 failures=0
 fail() {
   echo "FAIL $1: $2"

@@ -160,8 +160,9 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     norvo::fakes::FakeImages images;
     for (const char* name : {"a.png", "b.png"}) {
         std::ofstream(root / name) << "scripted";
-        // 640,000 bytes at the decoder's 4 per pixel; 480,000 as RGB bitmap.
-        images.mFiles[(root / name).string()] = norvo::fakes::FakeImages::solid(400, 400, {1, 2, 3});
+        // 360,000 bytes at the decoder's 4 per pixel, 840,000 with its
+        // upload; 270,000 as RGB bitmap.
+        images.mFiles[(root / name).string()] = norvo::fakes::FakeImages::solid(300, 300, {1, 2, 3});
     }
     TexturePool* pool = TexturePool::getInstance();
     auto* resolver = new texture::PngTextureResolver({root}, images);
@@ -173,9 +174,9 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     EXPECT_FALSE(TexturePool::isResolved(b.get()));
     const Calls warnings = log.at(logging::LEVEL_WARNING);
     ASSERT_GE(warnings.size(), 2u);
-    // Less than 1 MiB - 480,000 (a's pixels) is left: what the built-in
+    // Less than 1 MiB - 270,000 (a's pixels) is left: what the built-in
     // textures, and those of earlier tests still held, take varies.
-    EXPECT_THAT(warnings[0], ::testing::MatchesRegex("Unable to read PNG file '.*b.png': image of 400x400 exceeds "
+    EXPECT_THAT(warnings[0], ::testing::MatchesRegex("Unable to read PNG file '.*b.png': image of 300x300 exceeds "
                                                      "the limit of [0-9]+ bytes"));
     EXPECT_THAT(warnings[1], ::testing::MatchesRegex(
                                  "Texture 'b.png' is not loaded: [0-9]+ KiB are left of the texture budget of 1 MiB"));
