@@ -154,7 +154,10 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         limits.mMaxBytes = std::min(limits.mMaxBytes, left / 7 * 3);
         if (!mImages.readPng(path.string(), image, error, limits)) {
             log.warning("%s", error.c_str());
-            if (limits.mMaxBytes < mLimits.mMaxBytes) {
+            // Only when the budget's bound, not the resolver's own, refused it.
+            const std::string budgetReason = " exceeds the limit of " + std::to_string(limits.mMaxBytes) + " bytes";
+            if (limits.mMaxBytes < mLimits.mMaxBytes && error.size() >= budgetReason.size() &&
+                error.compare(error.size() - budgetReason.size(), budgetReason.size(), budgetReason) == 0) {
                 log.warning("Texture '%s' is not loaded: %llu KiB are left of the texture budget of %llu MiB", name,
                             static_cast<unsigned long long>(left >> 10),
                             static_cast<unsigned long long>(renderer::TextureBudget::instance().limit() >> 20));
