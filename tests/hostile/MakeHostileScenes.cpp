@@ -14,6 +14,7 @@
 #include "object/IOException.h"
 #include "os/Images.h"
 #include "scene/Camera.h"
+#include "scene/FX.h"
 #include "scene/Node.h"
 #include "scene/Transform.h"
 #include "scene/properties/TextureProperty.h"
@@ -82,12 +83,31 @@ SmartPtr<scene::Mesh> meshOf(const std::string& name, geometry::MeshData* data, 
     return mesh;
 }
 
+// Cameras look and lights shine along their +z: turned half about y, at
+// z = distance, they face the quads (which face +z).
+scene::Transform facingTheQuads(float distance) {
+    scene::Transform t = scene::makeTranslation(0.0f, 0.0f, distance);
+    t.mMatrix[0][0] = -1.0f;
+    t.mMatrix[2][2] = -1.0f;
+    return t;
+}
+
 SmartPtr<scene::Node> rootWithCamera(const std::string& name) {
     SmartPtr<scene::Node> root(new scene::Node(name));
     SmartPtr<scene::Camera> camera(new scene::Camera(name + ".camera"));
     camera->setPerspective(60.0f, 4.0f / 3.0f, 1.0f, 100.0f);
-    camera->setLocalTransform(scene::makeTranslation(0.0f, 0.0f, 6.0f));
+    camera->setLocalTransform(facingTheQuads(6.0f));
     root->attachChild(camera.get());
+    return root;
+}
+
+// A light from the camera's side for everything below the root: added last,
+// so that it targets the meshes attached before.
+SmartPtr<scene::Node> lit(SmartPtr<scene::Node> root) {
+    SmartPtr<scene::FX> light(new scene::FX(root->getName() + ".light", scene::Effect::KIND_DIRECTIONAL));
+    light->setLocalTransform(facingTheQuads(6.0f));
+    root->attachChild(light.get());
+    light->addTarget(*root);
     return root;
 }
 
@@ -243,7 +263,7 @@ int main(int argc, char** argv) {
             {"big_pngs.norvo", bigPngs},
         };
         for (const auto& [name, make] : scenes) {
-            norvo::examples::writeScene(*make(), folder / name);
+            norvo::examples::writeScene(*lit(make()), folder / name);
             std::printf("wrote %s\n", (folder / name).string().c_str());
         }
         writeBigPngs(folder);
