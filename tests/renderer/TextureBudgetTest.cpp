@@ -16,7 +16,6 @@
 #include "texture/TextureException.h"
 #include "texture/TexturePool.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +88,16 @@ TEST(TextureBudgetTest, StorageCountsEveryImageTheUploadSends) {
     mipMapped->setMipMap(true);
     mipMapped->createDefaultSurface();
     EXPECT_EQ(storageBytesOf(*mipMapped), 3600u + 1200u);
+}
+
+// The text is prefix, a number, suffix.
+bool numberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 class TextureBudgetRendererTest : public ::testing::Test {
@@ -176,10 +185,14 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     ASSERT_GE(warnings.size(), 2u);
     // Less than 1 MiB - 270,000 (a's pixels) is left: what the built-in
     // textures, and those of earlier tests still held, take varies.
-    EXPECT_THAT(warnings[0], ::testing::MatchesRegex("Unable to read PNG file '.*b.png': image of 300x300 exceeds "
-                                                     "the limit of [0-9]+ bytes"));
-    EXPECT_THAT(warnings[1], ::testing::MatchesRegex(
-                                 "Texture 'b.png' is not loaded: [0-9]+ KiB are left of the texture budget of 1 MiB"));
+    EXPECT_TRUE(numberBetween(warnings[0],
+                              "Unable to read PNG file '" + (root / "b.png").string() +
+                                  "': image of 300x300 exceeds the limit of ",
+                              " bytes"))
+        << warnings[0];
+    EXPECT_TRUE(numberBetween(warnings[1], "Texture 'b.png' is not loaded: ",
+                              " KiB are left of the texture budget of 1 MiB"))
+        << warnings[1];
 
     // Once a's pixels are gone (uploaded, say), b fits.
     a->releaseHostData();
