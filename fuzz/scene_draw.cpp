@@ -1,6 +1,6 @@
-// Reads arbitrary bytes as a scene file, as the viewer does, updates every
-// frame it finds and draws every mesh through the recording OpenGL of the
-// tests, on a renderer made for the input. Any crash, sanitizer report,
+// Reads arbitrary bytes as a scene file, updates every frame it finds and
+// draws every mesh through the recording OpenGL of the tests, on a renderer
+// made for the input (before or after reading, see readAndDraw). Any crash, sanitizer report,
 // escaping non-engine exception, or a peak of live heap above 4 times the
 // input plus 1 MiB while reading and drawing is a finding.
 
@@ -127,14 +127,36 @@ void checkPeak(std::size_t size) {
 #endif
 }
 
-void readAndDraw(const std::uint8_t* data, std::size_t size) {
+// Heap tracking off for a while (the renderer's own making is not the
+// input's doing); what is freed meanwhile is not subtracted either.
+void pauseHeapTracking(bool paused) {
+#if defined(NORVO_FUZZ_TRACK_HEAP)
+    norvo::fuzz::sHeapTracking = !paused;
+#else
+    (void)paused;
+#endif
+}
+
+void makeRenderer() {
     Device& fake = device();
     norvo::renderer::RendererSettings settings;
     // Small, so that refusals are met often; storage is not really made.
     settings.mTextureBudget = 4u << 20;
     GLRenderer::create({0, 1}, settings, fake.windowing, fake.driver);
-    auto& renderer = static_cast<GLRenderer&>(*Renderer::getInstance());
     fake.gl.clearCalls();
+}
+
+// Inputs of even size are read before the renderer exists, as a program
+// that loads a scene before opening its window does: their textures keep
+// the extents of the stream (without a renderer nothing borrows the error
+// texture's data) and drawing uploads them. Odd ones are read as the
+// viewer reads, with the renderer made first.
+void readAndDraw(const std::uint8_t* data, std::size_t size) {
+    Device& fake = device();
+    const bool readFirst = size % 2 == 0;
+    if (!readFirst) {
+        makeRenderer();
+    }
 
     norvo::fuzz::startHeapPeak();
     {
@@ -152,6 +174,12 @@ void readAndDraw(const std::uint8_t* data, std::size_t size) {
             // The viewer refuses such a file; what was read is drawn anyway,
             // as a harder case.
         }
+        if (readFirst) {
+            pauseHeapTracking(true);
+            makeRenderer();
+            pauseHeapTracking(false);
+        }
+        auto& renderer = static_cast<GLRenderer&>(*Renderer::getInstance());
         Frames frames;
         for (const auto& object : objects) {
             frames.visit(dynamic_cast<scene::Frame*>(object.get()));
@@ -176,7 +204,7 @@ void readAndDraw(const std::uint8_t* data, std::size_t size) {
     }
     norvo::fuzz::forgetPooledTextures();
     checkPeak(size);
-    renderer.shutdown();
+    Renderer::getInstance()->shutdown();
     fake.gl.clearCalls();
 }
 
