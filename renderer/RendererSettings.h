@@ -29,6 +29,9 @@ struct RendererSettings {
     std::uint8_t mDepthBits = 24;
     std::uint8_t mStencilBits = 8;
     std::uint32_t mSamples = 0; // 0: no multisampling
+    // Bytes of texture memory for the whole process (see TextureBudget);
+    // 0: NORVO_TEXTURE_BUDGET_MB, else 512 MiB.
+    std::uint64_t mTextureBudget = 0;
 
     friend bool operator==(const RendererSettings&, const RendererSettings&) = default;
 };

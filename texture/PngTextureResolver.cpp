@@ -1,10 +1,15 @@
 #include "texture/PngTextureResolver.h"
 
 #include "core/Logger.h"
+#include "renderer/TextureBudget.h"
+#include "texture/BitMap.h"
 #include "texture/Texture.h"
 #include "texture/TextureException.h"
+#include "texture/TexturePool.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace norvo::texture {
@@ -27,6 +32,22 @@ bool endsWithPng(std::string_view name) {
         }
     }
     return true;
+}
+
+// Pixels of the pooled textures' bitmaps: decoded files wait there for
+// their upload, and count against the texture budget until they go.
+std::uint64_t pooledHostBytes() {
+    std::uint64_t bytes = 0;
+    if (const TexturePool* pool = TexturePool::peekInstance()) {
+        for (const auto& entry : *pool) {
+            for (const auto& surface : entry.second->getSurfaces()) {
+                for (const auto& bitmap : surface->getBitMaps()) {
+                    bytes += bitmap->getData() != nullptr ? bitmap->getDataSize() : 0u;
+                }
+            }
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -123,8 +144,23 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         }
         os::Image image;
         std::string error;
-        if (!mImages.readPng(path, image, error, mLimits)) {
+        // Bounded by the process's texture budget too, before anything is
+        // decoded. The pixels and their upload live at the same time: 4
+        // bytes a pixel (as the limits count them) and 16/3 for the storage
+        // with its mip-maps, so the limits get 3/7 of what is left.
+        os::ImageLimits limits = mLimits;
+        const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
+        limits.mMaxBytes = std::min(limits.mMaxBytes, left / 7 * 3);
+        if (!mImages.readPng(path, image, error, limits)) {
             log.warning("%s", error.c_str());
+            // Only when the budget's bound, not the resolver's own, refused it.
+            const std::string budgetReason = " exceeds the limit of " + std::to_string(limits.mMaxBytes) + " bytes";
+            if (limits.mMaxBytes < mLimits.mMaxBytes && error.size() >= budgetReason.size() &&
+                error.compare(error.size() - budgetReason.size(), budgetReason.size(), budgetReason) == 0) {
+                log.warning("Texture '%s' is not loaded: %llu KiB are left of the texture budget of %llu MiB", name,
+                            static_cast<unsigned long long>(left >> 10),
+                            static_cast<unsigned long long>(renderer::TextureBudget::instance().limit() >> 20));
+            }
             return false;
         }
         fillTexture(image, texture);

@@ -29,6 +29,8 @@ packages=(
   locales
   # the Debian package: its library dependencies (dpkg-shlibdeps), its manual page checked
   dpkg-dev man-db
+  # GNU time: the hostile-scene run measures each viewer's peak resident size
+  time
 )
 # Debian's package checker, run on the .deb files by the package test
 packages+=(lintian)

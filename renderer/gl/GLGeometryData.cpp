@@ -9,6 +9,7 @@
 #include "model/SkinPartition.h"
 #include "model/SkinPartitionList.h"
 #include "renderer/ShaderParameter.h"
+#include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 #include "shading/Material.h"
 
@@ -50,17 +51,46 @@ std::uint64_t largestOf(const std::uint8_t* bytes, std::size_t stride, std::int6
     return largest;
 }
 
-std::uint64_t largestIndex(const GLVertexAttribute& indices, std::int64_t first, std::int64_t end) {
-    const std::uint8_t* bytes = indices.getHostData();
+// The largest of count tightly packed index values (OpenGL reads them
+// packed; the array checks refuse any other layout). Signed values are
+// read unsigned: a negative one comes out above every signed maximum.
+std::uint64_t largestIndex(const GLVertexAttribute& indices, const std::uint8_t* bytes, std::int64_t count) {
     const auto stride = static_cast<std::size_t>(indices.getStride());
     switch (indices.getFormat()) {
     case geometry::VertexAttribute::FORMAT_UINT8:
-        return largestOf<std::uint8_t>(bytes, stride, first, end);
+        return largestOf<std::uint8_t>(bytes, stride, 0, count);
     case geometry::VertexAttribute::FORMAT_INT16:
     case geometry::VertexAttribute::FORMAT_UINT16:
-        return largestOf<std::uint16_t>(bytes, stride, first, end);
+        return largestOf<std::uint16_t>(bytes, stride, 0, count);
     default:
-        return largestOf<std::uint32_t>(bytes, stride, first, end);
+        return largestOf<std::uint32_t>(bytes, stride, 0, count);
+    }
+}
+
+// The largest value a signed index format holds; none for unsigned ones.
+std::uint64_t signedMaximum(geometry::VertexAttribute::Format format) {
+    switch (format) {
+    case geometry::VertexAttribute::FORMAT_INT16:
+        return 0x7FFF;
+    case geometry::VertexAttribute::FORMAT_INT32:
+        return 0x7FFFFFFF;
+    default:
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+}
+
+const char* arrayName(std::int32_t mapping) {
+    switch (mapping) {
+    case geometry::POSITION:
+        return "position";
+    case geometry::NORMAL:
+        return "normal";
+    case geometry::COLOR:
+        return "colour";
+    case geometry::INDEX:
+        return "index";
+    default:
+        return "texture-coordinate";
     }
 }
 
@@ -189,6 +219,7 @@ void GLGeometryData::construct(scene::Mesh& mesh, bool refresh) {
             mRanges.push_back({primitiveOf(type), mesh.getIndexStart(), mesh.getIndexCount(), nullptr});
         }
     }
+    checkArrays(mesh);
     validateRanges(mesh);
 
     // 5. Commit, and let the mesh data free what now lives on the device only.
@@ -221,9 +252,9 @@ void GLGeometryData::validateRanges(const scene::Mesh& mesh) {
             vertices = std::min<std::int64_t>(vertices, attribute->getLength());
         }
     }
-    const bool readable = indices->getHostData() != nullptr && indices->getHostDataSize() >= indices->getByteSize();
     logging::Logger& log = logging::engineLog();
     std::vector<Range> kept;
+    std::vector<std::uint8_t> bytes;
     for (std::size_t r = 0; r < mRanges.size(); ++r) {
         const Range& range = mRanges[r];
         const std::int64_t end = static_cast<std::int64_t>(range.mFirst) + range.mCount;
@@ -233,8 +264,20 @@ void GLGeometryData::validateRanges(const scene::Mesh& mesh) {
                         indices->getLength());
             continue;
         }
-        if (readable && vertices != std::numeric_limits<std::int64_t>::max() && end > range.mFirst) {
-            const std::uint64_t vertex = largestIndex(*indices, range.mFirst, end);
+        if (vertices != std::numeric_limits<std::int64_t>::max() && end > range.mFirst) {
+            // Another mesh of the same mesh data may have let the host
+            // bytes go: the values are then read back from the device.
+            if (!readIndices(*indices, range.mFirst, end, bytes)) {
+                log.warning("Range %d of mesh '%s' has indices that cannot be read to check them and is not drawn",
+                            static_cast<int>(r), mesh.getName().c_str());
+                continue;
+            }
+            const std::uint64_t vertex = largestIndex(*indices, bytes.data(), end - range.mFirst);
+            if (vertex > signedMaximum(indices->getFormat())) {
+                log.warning("Range %d of mesh '%s' names a negative vertex and is not drawn", static_cast<int>(r),
+                            mesh.getName().c_str());
+                continue;
+            }
             if (vertex >= static_cast<std::uint64_t>(vertices)) {
                 log.warning("Range %d of mesh '%s' names vertex %llu of %lld and is not drawn", static_cast<int>(r),
                             mesh.getName().c_str(), static_cast<unsigned long long>(vertex),
@@ -245,6 +288,59 @@ void GLGeometryData::validateRanges(const scene::Mesh& mesh) {
         kept.push_back(range);
     }
     mRanges = std::move(kept);
+}
+
+bool GLGeometryData::readIndices(const GLVertexAttribute& indices, std::int64_t first, std::int64_t end,
+                                 std::vector<std::uint8_t>& bytes) const {
+    const auto stride = static_cast<std::uint64_t>(indices.getStride());
+    const std::uint64_t from = static_cast<std::uint64_t>(first) * stride;
+    const std::uint64_t size = static_cast<std::uint64_t>(end - first) * stride;
+    if (indices.getHostData() != nullptr && indices.getHostDataSize() >= indices.getByteSize()) {
+        bytes.assign(indices.getHostData() + from, indices.getHostData() + from + size);
+        return true;
+    }
+    const GLExtensions& extensions = mRenderer->getExtensions();
+    const BufferObjectEntries& entries = extensions.entries().mBufferObjects;
+    if (indices.getBufferObject() == 0 || indices.getDeviceBytes() < indices.getByteSize() ||
+        !extensions.isSupported(kFeatureVertexBufferObject) || entries.BindBuffer == nullptr ||
+        entries.GetBufferSubData == nullptr) {
+        return false;
+    }
+    const GLDispatch& gl = mRenderer->gl();
+    // Errors left by others would be taken for the read's own.
+    for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {
+    }
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    // Drawing binds its own buffers anew after a geometry is made.
+    entries.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.getBufferObject());
+    entries.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indices.getOffset() + from),
+                             static_cast<GLsizeiptr>(size), bytes.data());
+    entries.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return gl.GetError() == GL_NO_ERROR;
+}
+
+void GLGeometryData::checkArrays(const scene::Mesh& mesh) {
+    logging::Logger& log = logging::engineLog();
+    bool drawable = true;
+    for (const std::int32_t m : {geometry::POSITION, geometry::NORMAL, geometry::COLOR, geometry::INDEX,
+                                 geometry::TEXCOORD0, geometry::TEXCOORD1, geometry::TEXCOORD2, geometry::TEXCOORD3}) {
+        const GLVertexAttribute* attribute = mVertexBuffer->getGLAttribute(static_cast<AttributeMapping>(m));
+        if (attribute == nullptr) {
+            continue;
+        }
+        if (const char* reason = attribute->refusal()) {
+            log.warning("The %s array of mesh '%s' has %s, which OpenGL does not take: it is left out", arrayName(m),
+                        mesh.getName().c_str(), reason);
+            drawable = drawable && m != geometry::POSITION && m != geometry::INDEX;
+        }
+    }
+    if (mVertexBuffer->getGLAttribute(geometry::POSITION) == nullptr) {
+        log.warning("Mesh '%s' has no positions and is not drawn", mesh.getName().c_str());
+        drawable = false;
+    }
+    if (!drawable) {
+        mRanges.clear();
+    }
 }
 
 } // namespace norvo::renderer::gl

@@ -61,6 +61,14 @@ private:
     // Drops ranges that would read past the indices or whose indices name a
     // vertex past the vertex arrays, each with a warning.
     void validateRanges(const scene::Mesh& mesh);
+    // Warns about each array OpenGL refuses (drawing leaves it out) and
+    // drops every range when the positions or the indices are refused or
+    // the positions are missing: nothing of such a mesh can be drawn.
+    void checkArrays(const scene::Mesh& mesh);
+    // Index values [first, end) of the range, from host memory, else read
+    // back from the buffer object; false when neither can be read.
+    bool readIndices(const GLVertexAttribute& indices, std::int64_t first, std::int64_t end,
+                     std::vector<std::uint8_t>& bytes) const;
 
     GLRenderer* mRenderer;
     std::vector<Range> mRanges;

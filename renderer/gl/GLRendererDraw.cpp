@@ -47,6 +47,23 @@ const GLVertexAttribute* drawableIndices(const GLVertexBuffer* buffer) {
     return indices != nullptr && indices->isDrawable() ? indices : nullptr;
 }
 
+// Pushes the model-view and pops it however drawing the mesh ends: a pass
+// that throws would otherwise leave this mesh's world matrix under every
+// later mesh, until the stack overflows.
+class ModelViewScope {
+public:
+    explicit ModelViewScope(const GLDispatch& gl) : mGL(gl) {
+        mGL.MatrixMode(GL_MODELVIEW);
+        mGL.PushMatrix();
+    }
+    ~ModelViewScope() { mGL.PopMatrix(); }
+    ModelViewScope(const ModelViewScope&) = delete;
+    ModelViewScope& operator=(const ModelViewScope&) = delete;
+
+private:
+    const GLDispatch& mGL;
+};
+
 } // namespace
 
 void GLRenderer::drawMesh(scene::Mesh& mesh) {
@@ -94,8 +111,7 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
     }
 
     const Transform& world = mesh.getWorldTransform();
-    mGL.MatrixMode(GL_MODELVIEW);
-    mGL.PushMatrix();
+    const ModelViewScope modelView(mGL);
     mGL.MultMatrixf(&world.mMatrix[0][0]);
     mGL.GetFloatv(GL_MODELVIEW_MATRIX, &mTransforms.mModelView.mMatrix[0][0]);
     for (int i = 0; i < 3; ++i) {
@@ -151,7 +167,6 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
             } while ((flags & kMorePasses) != 0);
         }
     }
-    mGL.PopMatrix();
 }
 
 void GLRenderer::drawRanges(const GLGeometryData& geometry, const GLVertexAttribute& indices) {

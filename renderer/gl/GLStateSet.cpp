@@ -1,6 +1,7 @@
 #include "renderer/gl/GLStateSet.h"
 
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -36,41 +37,47 @@ void applyIfUnsettled(std::uint32_t bits, std::uint32_t bit, S& state) {
     }
 }
 
-template <typename W>
-W differentWord(const unsigned char* x, const unsigned char* y) {
-    W u{};
-    W v{};
-    std::memcpy(&u, x, sizeof u);
-    std::memcpy(&v, y, sizeof v);
-    return u ^ v;
+// The fields of each record, for comparing them one by one: the records
+// have padding bytes that no constructor or assignment writes, so comparing
+// them whole would branch on indeterminate bytes.
+auto fieldsOf(const DepthRecord& r) {
+    return std::tie(r.mEnabled, r.mWriteEnabled, r.mCustomRange, r.mNear, r.mFar, r.mFunction);
+}
+auto fieldsOf(const DepthState::CameraRange& r) {
+    return std::tie(r.mOwnRange, r.mNear, r.mFar);
+}
+auto fieldsOf(const BlendRecord& r) {
+    return std::tie(r.mEnabled, r.mSource, r.mDestination);
+}
+auto fieldsOf(const AlphaRecord& r) {
+    return std::tie(r.mEnabled, r.mFunction, r.mReference);
+}
+auto fieldsOf(const CullRecord& r) {
+    return std::tie(r.mCullEnabled, r.mFace, r.mScissorEnabled, r.mX, r.mY, r.mWidth, r.mHeight);
+}
+auto fieldsOf(const MaterialRecord& r) {
+    return std::tie(r.mLighting, r.mAmbient, r.mDiffuse, r.mEmission, r.mSpecular, r.mColorMask);
+}
+auto fieldsOf(const PolygonRecord& r) {
+    return std::tie(r.mFace, r.mMode, r.mOffsetModes, r.mOffsetFactor, r.mOffsetUnits);
 }
 
-// Sixteen bytes at a time where the compiler has vector registers.
-using Pair = std::uint64_t __attribute__((vector_size(16)));
-
-template <std::size_t Size, std::size_t... Pairs>
-std::uint64_t differentBits(const unsigned char* x, const unsigned char* y, std::index_sequence<Pairs...>) {
-    Pair pairs = (differentWord<Pair>(x + 16 * Pairs, y + 16 * Pairs) | ... | Pair{0, 0});
-    std::uint64_t bits = pairs[0] | pairs[1];
-    constexpr std::size_t kRest = Size % 16;
-    if constexpr (kRest >= 8) {
-        bits |= differentWord<std::uint64_t>(x + Size - kRest, y + Size - kRest);
-    }
-    if constexpr (kRest % 8 != 0) {
-        bits |= differentWord<std::uint32_t>(x + Size - 4, y + Size - 4);
-    }
-    return bits;
+// Byte for byte within a field: a float that changed from 0 to -0 counts
+// as a change, as it did when whole records were compared.
+template <typename V>
+bool sameValue(const V& x, const V& y) {
+    static_assert(std::is_trivially_copyable_v<V>);
+    return std::memcmp(&x, &y, sizeof(V)) == 0;
 }
 
-// The bits in which two objects differ, ORed together: zero when every byte
-// is the same. Unrolled word by word at compile time, so a record costs a few
-// loads and XORs instead of a library memcmp call.
+// Every field the same (a field added to a record must be listed above).
 template <typename T>
-std::uint64_t differentBits(const T& a, const T& b) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
-    return differentBits<sizeof(T)>(reinterpret_cast<const unsigned char*>(&a),
-                                    reinterpret_cast<const unsigned char*>(&b),
-                                    std::make_index_sequence<sizeof(T) / 16>());
+bool sameFields(const T& a, const T& b) {
+    return std::apply(
+        [&](const auto&... x) {
+            return std::apply([&](const auto&... y) { return (sameValue(x, y) && ...); }, fieldsOf(b));
+        },
+        fieldsOf(a));
 }
 
 template <typename T>
@@ -83,19 +90,21 @@ void copyBytes(const T& from, T& to) {
 
 inline bool GLStateSet::stillSettled() const {
     const std::uint64_t* revisions = mSettled.mRevisions;
-    // One OR of all differences: no compare branches on the way.
+    // The revisions first: one OR of their differences.
     const std::uint64_t bits = (revisions[0] ^ mDepthState.revision()) | (revisions[1] ^ mBlendState.revision()) |
                                (revisions[2] ^ mAlphaState.revision()) | (revisions[3] ^ mCullState.revision()) |
                                (revisions[4] ^ mMaterialState.revision()) |
-                               (revisions[5] ^ mPolygonState.revision()) |
-                               differentBits(mSettled.mDepth, mDepthState.requested()) |
-                               differentBits(mSettled.mCamera, mDepthState.getCameraRange()) |
-                               differentBits(mSettled.mBlend, mBlendState.requested()) |
-                               differentBits(mSettled.mAlpha, mAlphaState.requested()) |
-                               differentBits(mSettled.mCull, mCullState.requested()) |
-                               differentBits(mSettled.mMaterial, mMaterialState.requested()) |
-                               differentBits(mSettled.mPolygon, mPolygonState.requested());
-    return mSettled.mValid & (bits == 0);
+                               (revisions[5] ^ mPolygonState.revision());
+    if (!mSettled.mValid || bits != 0) {
+        return false;
+    }
+    return sameFields(mSettled.mDepth, mDepthState.requested()) &&
+           sameFields(mSettled.mCamera, mDepthState.getCameraRange()) &&
+           sameFields(mSettled.mBlend, mBlendState.requested()) &&
+           sameFields(mSettled.mAlpha, mAlphaState.requested()) &&
+           sameFields(mSettled.mCull, mCullState.requested()) &&
+           sameFields(mSettled.mMaterial, mMaterialState.requested()) &&
+           sameFields(mSettled.mPolygon, mPolygonState.requested());
 }
 
 void GLStateSet::recordSettled() {

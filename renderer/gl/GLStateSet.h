@@ -28,8 +28,8 @@ public:
 
 private:
     // What the six non-texture states held when they were last all settled.
-    // Equal bytes and revisions mean equal inputs to isSettled, so they are
-    // settled still; a padding byte that differs only costs the slow path.
+    // Equal fields and revisions mean equal inputs to isSettled, so they are
+    // settled still. Compared field by field: padding holds no value.
     struct Settled {
         bool mValid = false;
         DepthRecord mDepth;

@@ -3,9 +3,11 @@
 #include "core/Logger.h"
 #include "os/GLU.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureBudget.h"
 #include "renderer/gl/GLFeature.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLTextureFormats.h"
+#include "renderer/gl/GLTextureStorage.h"
 #include "texture/BitMap.h"
 #include "texture/Surface.h"
 #include "texture/Texture.h"
@@ -118,6 +120,7 @@ GLTextureData::GLTextureData(Texture& texture, GLRenderer& renderer)
     : TextureData(&renderer), mRenderer(&renderer), mTexture(&texture) {
     const GLDispatch& gl = renderer.gl();
     mTarget = targetOfMode(texture.getMode());
+    reserveBudget();
     drainErrors(gl);
     gl.GenTextures(1, &mTextureObject);
     BindingGuard binding(gl, mTarget);
@@ -133,6 +136,8 @@ GLTextureData::GLTextureData(Texture& texture, GLRenderer& renderer)
         binding.restore();
         gl.DeleteTextures(1, &mTextureObject);
         mTextureObject = 0;
+        TextureBudget::instance().release(mBudgetBytes);
+        mBudgetBytes = 0;
         throw;
     }
     binding.restore();
@@ -145,6 +150,7 @@ GLTextureData::GLTextureData(Texture& texture, GLRenderer& renderer)
 }
 
 GLTextureData::~GLTextureData() {
+    TextureBudget::instance().release(mBudgetBytes);
     if (mTextureObject == 0) {
         return;
     }
@@ -168,6 +174,20 @@ GLTextureData::~GLTextureData() {
     } else {
         renderer->setTextureMemory(total - mSize);
     }
+}
+
+void GLTextureData::reserveBudget() {
+    // Before any storage is made: extents from a file are only numbers.
+    const std::uint64_t bytes = storageBytesOf(*mTexture);
+    TextureBudget& budget = TextureBudget::instance();
+    if (!budget.reserve(bytes)) {
+        throw TextureException("Texture '%s' needs %llu KiB of texture memory, more than the %llu KiB left of the "
+                               "texture budget of %llu MiB",
+                               mTexture->getName().c_str(), static_cast<unsigned long long>(bytes >> 10),
+                               static_cast<unsigned long long>(budget.remaining() >> 10),
+                               static_cast<unsigned long long>(budget.limit() >> 20));
+    }
+    mBudgetBytes = bytes;
 }
 
 GLRenderer* GLTextureData::liveRenderer() const {

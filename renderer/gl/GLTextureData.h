@@ -24,7 +24,9 @@ public:
     const ::core::Type& getType() const override { return sType; }
 
     // Generates the texture object, uploads every surface, sets the sampling
-    // parameters and restores the target's previous binding. On a
+    // parameters and restores the target's previous binding. Throws
+    // TextureException, before anything is made, when the storage does not
+    // fit into the texture budget (renderer/TextureBudget.h). On a
     // TextureException the object is deleted and the binding restored too.
     GLTextureData(texture::Texture& texture, GLRenderer& renderer);
     ~GLTextureData() override;
@@ -54,12 +56,16 @@ private:
     void checkError(const char* call) const;
     // The renderer when it still exists (this data's maker is the singleton).
     GLRenderer* liveRenderer() const;
+    // Charges the process-wide texture budget with the upload's storage;
+    // TextureException when it does not fit. Given back with the data.
+    void reserveBudget();
 
     GLRenderer* mRenderer;
     GLuint mTextureObject = 0;
     GLenum mTarget = 0;
     std::uint32_t mSize = 0;
     texture::Texture* mTexture;
+    std::uint64_t mBudgetBytes = 0;
 };
 
 } // namespace norvo::renderer::gl

@@ -178,11 +178,18 @@ texture::Texture* GLTextureState::drawable(texture::Texture* requested) {
         return nullptr;
     }
     if (glDataOf(requested, mRenderer) == nullptr) {
-        try {
-            mRenderer.uploadTexture(*requested);
-        } catch (const ::core::Exception& exception) {
-            logging::engineLog().error(exception, "Unable to upload texture '%s': drawing with the error texture",
-                                       requested->getName().c_str());
+        // A failed upload fails the same way next time: it is tried and
+        // logged once, and the texture draws as the error texture after.
+        const bool failedBefore = std::find(mFailedUploads.begin(), mFailedUploads.end(), requested) !=
+                                  mFailedUploads.end();
+        if (!failedBefore) {
+            try {
+                mRenderer.uploadTexture(*requested);
+            } catch (const ::core::Exception& exception) {
+                logging::engineLog().error(exception, "Unable to upload texture '%s': drawing with the error texture",
+                                           requested->getName().c_str());
+                mFailedUploads.emplace_back(requested);
+            }
         }
         if (glDataOf(requested, mRenderer) != nullptr) {
             return requested;
@@ -228,7 +235,14 @@ void GLTextureState::applyUnit(std::int32_t unit, TextureMatrixMode& matrixMode,
         select(unit);
         selected = true;
         ++switches;
-        if (const GLTextureData* data = glDataOf(texture, mRenderer)) {
+        const GLTextureData* data = glDataOf(texture, mRenderer);
+        if (data != nullptr && data->getTarget() == 0) {
+            // A kind outside 1D, 2D, cube and 3D has no target to enable or
+            // bind: the unit draws untextured.
+            texture = nullptr;
+            data = nullptr;
+        }
+        if (data != nullptr) {
             const GLenum target = data->getTarget();
             if (enabledTarget != 0 && enabledTarget != target) {
                 mGL.Disable(enabledTarget);
@@ -266,9 +280,16 @@ void GLTextureState::applyUnit(std::int32_t unit, TextureMatrixMode& matrixMode,
     }
 
     if (requested.getMode() != current.getMode()) {
-        const GLenum mode = tables::combineMode(requested.getMode());
+        GLenum mode = tables::combineMode(requested.getMode());
         if (mode == 0) {
-            throw texture::TextureException("Unknown texture stage mode!");
+            // Kept raw from a stream; modulating is what a stage does unless
+            // told otherwise.
+            if (std::find(mWarnedModes.begin(), mWarnedModes.end(), requested.getMode()) == mWarnedModes.end()) {
+                mWarnedModes.push_back(requested.getMode());
+                logging::engineLog().warning("Unknown texture stage mode %d: modulating instead",
+                                             static_cast<int>(requested.getMode()));
+            }
+            mode = tables::combineMode(Stage::kModeModulate);
         }
         mGL.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, static_cast<GLint>(mode));
         current.setMode(requested.getMode());

@@ -29,8 +29,10 @@ public:
     // Stage by stage, as stages compare.
     bool equals(const State& other) const override;
     // Works in GL_TEXTURE matrix mode (entered on the first matrix call) and
-    // restores the previous mode on every path. A stage mode outside 1 to 6 throws TextureException
-    // "Unknown texture stage mode!" with the lower units applied.
+    // restores the previous mode on every path. A stage mode outside 1 to 6
+    // modulates, with one warning per value. A texture whose upload failed
+    // draws as the error texture without another try; one of a kind outside
+    // 1 to 4 draws as no texture.
     void apply() override;
     // True only when apply would send nothing and change nothing: no unit
     // that was handed out holds a texture, requested or current.
@@ -77,6 +79,10 @@ private:
     // Units below this were ever handed out by getStage: only their requested
     // stages can hold a texture, so apply looks no further.
     std::int32_t mHandedOutUnits = 0;
+    // Held, so that no other texture can come to live at the same address.
+    std::vector<::core::SmartPtr<texture::Texture>> mFailedUploads;
+    // Stage modes outside 1 to 6 already warned about.
+    std::vector<std::int32_t> mWarnedModes;
 };
 
 } // namespace norvo::renderer::gl

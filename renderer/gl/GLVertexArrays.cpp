@@ -39,10 +39,13 @@ private:
     PFNGLBINDBUFFERPROC mBind = nullptr;
 };
 
-// The attribute when it can be drawn from where it is; null otherwise.
+// The attribute when it can be drawn from where it is and its OpenGL call
+// takes its layout; null otherwise. A refused pointer call would leave the
+// array enabled with the previous buffer's pointer, so refused arrays are
+// disabled instead (the geometry warned about them when it was made).
 const GLVertexAttribute* drawable(const GLVertexBuffer& buffer, geometry::AttributeMapping mapping) {
     const GLVertexAttribute* attribute = buffer.getGLAttribute(mapping);
-    return attribute != nullptr && attribute->isDrawable() ? attribute : nullptr;
+    return attribute != nullptr && attribute->isDrawable() && attribute->refusal() == nullptr ? attribute : nullptr;
 }
 
 // An array is disabled when this buffer has nothing to draw there and the

@@ -54,6 +54,17 @@ public:
 
     // The OpenGL type of a format 1 to 6; 0 otherwise.
     static GLenum glType(Format format);
+    // The type glDrawElements is given for index values of a format: the
+    // unsigned type of the same size (signed values are checked to be
+    // non-negative before they are drawn), 0 for floats and unknown formats.
+    static GLenum indexType(Format format);
+    // Why OpenGL's call for the mapping refuses this layout (or reads more
+    // than it holds: normals are always 3 values, indices tightly packed);
+    // null when it accepts it. Mappings without a fixed-function array are
+    // never refused here.
+    static const char* refusal(geometry::AttributeMapping mapping, std::int32_t components, std::int32_t stride,
+                               Format format);
+    const char* refusal() const { return refusal(getMapping(), getComponents(), getStride(), getFormat()); }
 
 private:
     void deriveDeviceFields();

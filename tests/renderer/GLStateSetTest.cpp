@@ -569,7 +569,7 @@ TEST_F(GLStateSetTest, ReflectionTexgenMultipliesTheMirroredCameraRotationOnEver
     cameraWorld->resetValueRef();
 }
 
-TEST_F(GLStateSetTest, UnknownStageModeThrowsWithTheMatrixModeRestored) {
+TEST_F(GLStateSetTest, UnknownStageModeModulatesWithOneWarningPerValue) {
     create();
     apply();
     ::core::SmartPtr<Texture> texture = uploadedTexture("state.mode");
@@ -578,16 +578,22 @@ TEST_F(GLStateSetTest, UnknownStageModeThrowsWithTheMatrixModeRestored) {
     textures.getStage(1)->setTexture(texture.get());
     textures.getStage(1)->setMatrixEnabled(true);
     textures.getStage(1)->setMode(7);
-    try {
-        states().apply(StateSet::kTexture);
-        FAIL() << "no exception";
-    } catch (const norvo::texture::TextureException& exception) {
-        EXPECT_EQ(exception.getMessage(), "Unknown texture stage mode!");
-    }
+    norvo::testing::LogCapture log;
+    Calls calls = apply(StateSet::kTexture);
+    // Unit 0 modulates as asked, unit 1 instead of mode 7.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, 8448)"), 2);
     EXPECT_EQ(device.gl.matrixMode(), static_cast<GLenum>(GL_MODELVIEW));
-    // The lower unit stays applied.
     EXPECT_EQ(textures.getCurrentStage(0)->getTexture(), texture.get());
-    EXPECT_EQ(textures.getCurrentStage(0)->getMode(), Stage::kModeModulate);
+    EXPECT_EQ(textures.getCurrentStage(1)->getTexture(), texture.get());
+    EXPECT_EQ(textures.getCurrentStage(1)->getMode(), 7);
+    // Another value warns once too; the first one again says nothing.
+    for (const std::int32_t mode : {0, 7, 0, 7}) {
+        textures.getStage(1)->setMode(mode);
+        apply(StateSet::kTexture);
+    }
+    EXPECT_EQ(log.at(logging::LEVEL_WARNING), (Calls{"Unknown texture stage mode 7: modulating instead",
+                                                     "Unknown texture stage mode 0: modulating instead"}));
+    EXPECT_TRUE(log.at(logging::LEVEL_ERROR).empty());
 }
 
 TEST_F(GLStateSetTest, FailedUploadDrawsWithTheErrorTexture) {
@@ -608,6 +614,33 @@ TEST_F(GLStateSetTest, FailedUploadDrawsWithTheErrorTexture) {
     EXPECT_EQ(log.at(logging::LEVEL_ERROR).back(),
               "Unable to upload texture 'state.broken': drawing with the error texture");
     EXPECT_EQ(states().getTextureState().getCurrentStage(0)->getTexture(), TexturePool::getInstance()->getErrorTexture());
+
+    // Not tried again: no more texture names, no more error lines.
+    for (int i = 0; i < 4; ++i) {
+        const Calls again = apply(StateSet::kTexture);
+        EXPECT_EQ(std::count_if(again.begin(), again.end(),
+                                [](const std::string& line) { return line.rfind("glGenTextures", 0) == 0; }),
+                  0);
+    }
+    EXPECT_EQ(log.at(logging::LEVEL_ERROR).size(), 1u);
+    EXPECT_EQ(states().getTextureState().getCurrentStage(0)->getTexture(), TexturePool::getInstance()->getErrorTexture());
+}
+
+TEST_F(GLStateSetTest, TextureOfAnUnknownKindDrawsAsNoTexture) {
+    create();
+    apply();
+    ::core::SmartPtr<Texture> texture = uploadedTexture("state.kind");
+    texture->setMode(9);
+    renderer().createTextureData(*texture);
+    states().getTextureState().getStage(0)->setTexture(texture.get());
+    const Calls calls = apply(StateSet::kTexture);
+    for (const std::string& line : calls) {
+        EXPECT_EQ(line.find("glEnable(0)"), std::string::npos) << line;
+        EXPECT_EQ(line.find("glBindTexture(0"), std::string::npos) << line;
+    }
+    EXPECT_EQ(device.gl.mError, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(states().getTextureState().getCurrentStage(0)->getTexture(), nullptr);
+    EXPECT_EQ(states().getGLTextureState().getEnabledTarget(0), 0u);
 }
 
 TEST_F(GLStateSetTest, WithoutUnitSelectionOnlyUnitZeroIsWorkedOn) {
