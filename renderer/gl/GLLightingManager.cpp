@@ -164,13 +164,25 @@ float GLLightingManager::clampAttenuation(float attenuation) {
     return std::isnan(attenuation) || attenuation < 0.0f ? 0.0f : attenuation;
 }
 
+namespace {
+
+// Directional, point and spot lights; a kind outside them (kept raw from a
+// stream) lights nothing.
+bool lightsAnything(const scene::FX& light) {
+    const std::int32_t kind = light.getKind();
+    return kind == scene::Effect::KIND_DIRECTIONAL || kind == scene::Effect::KIND_POINT ||
+           kind == scene::Effect::KIND_SPOT;
+}
+
+} // namespace
+
 void GLLightingManager::sendLight(std::uint32_t i, const scene::FX& light, bool wasApplied) {
     const GLDispatch& gl = mRenderer.gl();
     const LightParameters parameters = LightParameters::fetch();
     const GLenum name = lightName(i);
     // A colour and intensity the file gave the light apply over the parameters.
     const scene::Effect::LightParameters values = light.getAppliedLightParameters();
-    const float h = values.mIntensity;
+    const float h = lightsAnything(light) ? values.mIntensity : 0.0f;
     const float diffuse[4] = {values.mColour[0] * h, values.mColour[1] * h, values.mColour[2] * h, h};
     static constexpr float kNoAmbient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -224,8 +236,20 @@ void GLLightingManager::sendLight(std::uint32_t i, const scene::FX& light, bool 
         sendAttenuation();
         break;
     }
-    default:
+    default: {
+        // Black, and every value defined: nothing of the slot's last light
+        // (its place, cone or fall-off) is left behind.
+        static constexpr float kAlongZ[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        static constexpr float kNoFallOff[3] = {1.0f, 0.0f, 0.0f};
+        publish(parameters.positions, i, kAlongZ);
+        publish(parameters.attenuations, i, kNoFallOff);
+        gl.Lightfv(name, GL_POSITION, kAlongZ);
+        gl.Lightf(name, GL_SPOT_CUTOFF, kNoCone);
+        gl.Lightf(name, GL_CONSTANT_ATTENUATION, kNoFallOff[0]);
+        gl.Lightf(name, GL_LINEAR_ATTENUATION, kNoFallOff[1]);
+        gl.Lightf(name, GL_QUADRATIC_ATTENUATION, kNoFallOff[2]);
         break;
+    }
     }
 }
 
@@ -248,7 +272,7 @@ std::uint32_t GLLightingManager::applyLights() {
         for (std::uint32_t i = 0; i < mRequestedCount; ++i) {
             const scene::FX& light = *mRequested[i];
             const scene::Effect::LightParameters values = light.getAppliedLightParameters();
-            const float share = values.mIntensity * values.mAmbientFactor;
+            const float share = lightsAnything(light) ? values.mIntensity * values.mAmbientFactor : 0.0f;
             for (int c = 0; c < 3; ++c) {
                 ambient[c] += values.mColour[c] * share;
             }

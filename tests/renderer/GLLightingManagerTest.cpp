@@ -227,6 +227,32 @@ TEST_F(GLLightingManagerTest, EachKindSendsAndPublishesItsValues) {
               (std::vector<double>{0.2f, 0.1f, 0.05f, 1.0}));
 }
 
+TEST_F(GLLightingManagerTest, ALightOfAnUnknownKindLightsNothingAndKeepsNothingOfTheSlotsLastLight) {
+    create();
+    SmartPtr<FX> spot = light(Effect::KIND_SPOT, {0, -1, 0, 0}, {4, 5, 6, 1});
+    spot->getLightParameters().mCutOffAngle = 0.5f;
+    spot->getLightParameters().mAttenuation[1] = 0.25f;
+    spot->getLightParameters().mAmbientFactor = 0.5f;
+    update({spot.get()});
+    newFrame();
+    for (const std::int32_t kind : {0, 1, 5, 99}) {
+        SmartPtr<FX> odd = light(kind, {0, -1, 0, 0}, {7, 8, 9, 1});
+        odd->getLightParameters().mAmbientFactor = 0.5f;
+        update({odd.get()});
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_DIFFUSE), (Floats{0, 0, 0, 0})) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_SPECULAR), (Floats{0, 0, 0, 0})) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_POSITION), (Floats{0, 0, 1, 0})) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_SPOT_CUTOFF), Floats{180}) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_CONSTANT_ATTENUATION), Floats{1}) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_LINEAR_ATTENUATION), Floats{0}) << kind;
+        EXPECT_EQ(lightValue(GL_LIGHT0, GL_QUADRATIC_ATTENUATION), Floats{0}) << kind;
+        EXPECT_EQ(device.gl.mState.at(GL_LIGHT_MODEL_AMBIENT), (std::vector<double>{0, 0, 0, 1})) << kind;
+        const auto& colours = globalEntry<ShaderParameterVector4>(norvo::renderer::PM_LIGHT_COLORS);
+        EXPECT_EQ(Floats(colours.element(0), colours.element(0) + 4), (Floats{0, 0, 0, 0})) << kind;
+        newFrame();
+    }
+}
+
 TEST_F(GLLightingManagerTest, PositionsGoThroughTheViewMatrix) {
     create();
     // A view that turns x into -z and moves everything by (0, 0, -10).
