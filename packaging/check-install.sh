@@ -2,7 +2,7 @@
 # Installs a norvo build under a fresh prefix with `cmake --install`, then
 # compiles every installed header on its own against the prefix, builds
 # examples/consumer against it with find_package(norvo CONFIG) and reads
-# streams whose classes the consumer never names, and (once it exists) builds
+# streams whose classes the consumer never names, and builds
 # and runs the drawing example against it.
 # Usage: check-install.sh <cmake> <build dir> <source dir> <c++ compiler>
 # Exit status 77 (skipped) when all else passed but the drawing example found

@@ -3,7 +3,7 @@
 # checks their control fields and contents and runs lintian on them, unpacks
 # them into an empty root, runs the programs from there, compiles every
 # header on its own against it, builds the consumer against the unpacked
-# engine and (once it exists) the drawing example.
+# engine and the drawing example.
 # Usage: check-package.sh <cpack> <build dir> <source dir> <cmake> <c++ compiler>
 # Exit status 77 (skipped) when all else passed but the drawing example found
 # no display.

@@ -1,14 +1,15 @@
 # Sourced by check-install.sh and check-package.sh: runs the drawing example's
-# check (packaging/check-draw-example.sh) against a norvo prefix when that
-# script exists. Without a display it starts one through xvfb-run when it
-# can; a check that still finds none (exit status 77) is noted as skipped.
+# check (packaging/check-draw-example.sh) against a norvo prefix. Without a
+# display it starts one through xvfb-run when it can; a check that still
+# finds none (exit status 77) is noted as skipped.
 # Sets draw_ran (it drew) or draw_skipped (why not); counts a failure in
 # $failures.
 draw_ran="" draw_skipped=""
 draw_example() { # <cmake> <prefix> <source dir> <c++ compiler>
   draw_script=$3/packaging/check-draw-example.sh draw_prefix=$2
   if [ ! -f "$draw_script" ]; then
-    echo "drawing example: not there yet ($draw_script)"
+    echo "FAIL: the drawing example's check $draw_script is missing" >&2
+    failures=$((failures + 1))
     return 0
   fi
   # Its own interpreter when it is executable, else sh.
