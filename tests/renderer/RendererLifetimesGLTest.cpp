@@ -5,6 +5,7 @@
 // reads the pixels back. (The name sorts after GLRendererGLTest.cpp: suites
 // run in reverse file order on Windows.)
 
+#include "PixelSquare.h"
 #include "RealRendererTest.h"
 #include "LogCapture.h"
 #include "geometry/AttributeValues.h"
@@ -75,38 +76,12 @@ const Rgba kOdd{0, 200, 0, 255};
 const Rgba kErrorEven{255, 0, 0, 255};
 const Rgba kErrorOdd{80, 0, 0, 255};
 
-// One world unit per pixel, the origin at the centre of pixel (32, 32).
-Transform pixelProjection() {
-    Transform projection;
-    projection.mMatrix[0][0] = 2.0f / kSize;
-    projection.mMatrix[1][1] = 2.0f / kSize;
-    projection.mMatrix[2][2] = -1.0f / 1000.0f;
-    projection.mMatrix[3][0] = 1.0f / kSize;
-    projection.mMatrix[3][1] = 1.0f / kSize;
-    return projection;
-}
-
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values, std::uint32_t storage) {
-    norvo::testing::setValues(attribute, components, format, values);
-    attribute.setStorageMask(storage);
-}
-
-// A square from (-16, -16) to (16, 16) facing +z, with texture coordinates.
 SmartPtr<MeshData> squareData(std::uint32_t storage) {
-    SmartPtr<MeshData> data(new MeshData);
-    setValues<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
-                     {-16, -16, 0, 16, -16, 0, 16, 16, 0, -16, 16, 0}, storage);
-    setValues<float>(data->getAttribute(geometry::NORMAL), 3, VertexAttribute::FORMAT_FLOAT32,
-                     {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, storage);
-    setValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
-                     {0, 0, 1, 0, 1, 1, 0, 1}, storage);
-    setValues<std::uint16_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16,
-                             {0, 1, 2, 0, 2, 3}, storage);
-    data->setMask((1u << geometry::POSITION) | (1u << geometry::NORMAL) | (1u << geometry::TEXCOORD0) |
-                  (1u << geometry::INDEX));
-    return data;
+    return norvo::testing::squareData(storage, true);
+}
+
+Transform pixelProjection() {
+    return norvo::testing::pixelProjection(kSize);
 }
 
 // Lit by a white-ish sun straight on, diffuse white, no ambient or highlight.
@@ -467,7 +442,7 @@ TEST_F(RendererLifetimesGLTest, ARebuiltSkinnedMeshDrawsAsBefore) {
     frames->setFrame(1, top.get());
     SmartPtr<geometry::SkinData> skinData(new geometry::SkinData);
     skinData->setBoneCount(2);
-    setValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
+    norvo::testing::setStoredValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
                             VertexAttribute::STORAGE_KEEP_HOST);
     SmartPtr<geometry::Skin> skin(new geometry::Skin);
     skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);

@@ -5,6 +5,7 @@
 // capability probe's: the name sorts after GLRendererGLTest.cpp.)
 
 #include "geometry/AttributeValues.h"
+#include "PixelSquare.h"
 #include "RealRendererTest.h"
 #include "geometry/MeshData.h"
 #include "model/BoneFrames.h"
@@ -52,37 +53,12 @@ namespace geometry = norvo::geometry;
 
 constexpr std::uint32_t kSize = 64;
 
-// One world unit per pixel, the origin at the centre of pixel (32, 32),
-// depth from z = 1000 (near) to z = -1000.
-Transform pixelProjection() {
-    Transform projection;
-    projection.mMatrix[0][0] = 2.0f / kSize;
-    projection.mMatrix[1][1] = 2.0f / kSize;
-    projection.mMatrix[2][2] = -1.0f / 1000.0f;
-    projection.mMatrix[3][0] = 1.0f / kSize;
-    projection.mMatrix[3][1] = 1.0f / kSize;
-    return projection;
-}
-
-template <typename T>
-void setValues(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-               const std::vector<T>& values, std::uint32_t storage) {
-    norvo::testing::setValues(attribute, components, format, values);
-    attribute.setStorageMask(storage);
-}
-
-// A square from (-16, -16) to (16, 16) in the xy plane, facing +z; its
-// attributes in buffer objects (storage: hardware) or in host memory only.
 SmartPtr<MeshData> squareData(std::uint32_t storage) {
-    SmartPtr<MeshData> data(new MeshData);
-    setValues<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
-                     {-16, -16, 0, 16, -16, 0, 16, 16, 0, -16, 16, 0}, storage);
-    setValues<float>(data->getAttribute(geometry::NORMAL), 3, VertexAttribute::FORMAT_FLOAT32,
-                     {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, storage);
-    setValues<std::uint16_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16,
-                             {0, 1, 2, 0, 2, 3}, storage);
-    data->setMask((1u << geometry::POSITION) | (1u << geometry::NORMAL) | (1u << geometry::INDEX));
-    return data;
+    return norvo::testing::squareData(storage, false);
+}
+
+Transform pixelProjection() {
+    return norvo::testing::pixelProjection(kSize);
 }
 
 // Lit, diffuse white, with no ambient, emission or highlight of its own:
@@ -292,7 +268,7 @@ TEST_F(SceneDrawingGLTest, ATexturedSquareShowsItsCheckerCellsWhereTheyFall) {
     checker->setFiltering(0);
     checker->setMipMap(false);
     SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
-    setValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
+    norvo::testing::setStoredValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
                      {0, 0, 1, 0, 1, 1, 0, 1}, VertexAttribute::STORAGE_HARDWARE);
     data->setMask(data->getMask() | (1u << geometry::TEXCOORD0));
     SmartPtr<Mesh> mesh = litSquare(data.get());
@@ -342,7 +318,7 @@ TEST_F(SceneDrawingGLTest, ASoftwareSkinnedSquareFollowsItsBones) {
     frames->setFrame(1, top.get());
     SmartPtr<geometry::SkinData> skinData(new geometry::SkinData);
     skinData->setBoneCount(2);
-    setValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
+    norvo::testing::setStoredValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
                             VertexAttribute::STORAGE_KEEP_HOST);
     SmartPtr<geometry::Skin> skin(new geometry::Skin);
     skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);
