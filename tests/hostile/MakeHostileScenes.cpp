@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "examples/scenes/ExampleScenes.h"
+#include "geometry/AttributeValues.h"
 #include "geometry/AttributeMapping.h"
 #include "geometry/TriangleMeshData.h"
 #include "geometry/VertexAttribute.h"
@@ -39,13 +40,7 @@ namespace geometry = norvo::geometry;
 namespace scene = norvo::scene;
 namespace texture = norvo::texture;
 
-template <typename T>
-void fill(VertexAttribute& attribute, std::int32_t components, VertexAttribute::Format format,
-          const std::vector<T>& values) {
-    const auto length = static_cast<std::int32_t>(values.size()) / components;
-    attribute.setLayout(length, components, static_cast<std::int32_t>(sizeof(T)) * components, format);
-    std::memcpy(attribute.getHostData(), values.data(), values.size() * sizeof(T));
-}
+using norvo::testing::setValues;
 
 constexpr std::uint32_t kQuadMask = geometry::attributeMask(geometry::POSITION) |
                                     geometry::attributeMask(geometry::NORMAL) |
@@ -55,13 +50,13 @@ constexpr std::uint32_t kQuadMask = geometry::attributeMask(geometry::POSITION) 
 // A quad in the xy plane facing the camera, with 16-bit indices.
 SmartPtr<geometry::TriangleMeshData> quadData(float x) {
     SmartPtr<geometry::TriangleMeshData> data(new geometry::TriangleMeshData);
-    fill<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
+    setValues<float>(data->getAttribute(geometry::POSITION), 3, VertexAttribute::FORMAT_FLOAT32,
                 {x, -1, 0, x + 2, -1, 0, x + 2, 1, 0, x, 1, 0});
-    fill<float>(data->getAttribute(geometry::NORMAL), 3, VertexAttribute::FORMAT_FLOAT32,
+    setValues<float>(data->getAttribute(geometry::NORMAL), 3, VertexAttribute::FORMAT_FLOAT32,
                 {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
-    fill<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
+    setValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
                 {0, 0, 1, 0, 1, 1, 0, 1});
-    fill<std::uint16_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16, {0, 1, 2, 0, 2, 3});
+    setValues<std::uint16_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16, {0, 1, 2, 0, 2, 3});
     data->setMask(kQuadMask);
     data->setVertexCount(4);
     data->setActiveVertexCount(4);
@@ -135,7 +130,7 @@ SmartPtr<texture::Texture> textureOf(const std::string& name, std::int32_t kind,
 SmartPtr<scene::Node> sharedIndices() {
     SmartPtr<scene::Node> root = rootWithCamera("shared_indices");
     SmartPtr<geometry::TriangleMeshData> data = quadData(-1.0f);
-    fill<std::uint32_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT32,
+    setValues<std::uint32_t>(data->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT32,
                         {0, 1, 2, 0, 2, 3, 0, 1, 50000000});
     data->getAttribute(geometry::INDEX).setKeepHostData(false);
     data->setIndexCount(9);
@@ -161,25 +156,25 @@ SmartPtr<scene::Node> refusedArrays() {
     for (std::size_t i = 0; i < indices.size(); ++i) {
         indices[i] = static_cast<std::uint16_t>(i + 1);
     }
-    fill<float>(thin->getAttribute(geometry::POSITION), 1, VertexAttribute::FORMAT_FLOAT32, positions);
-    fill<std::uint16_t>(thin->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16, indices);
+    setValues<float>(thin->getAttribute(geometry::POSITION), 1, VertexAttribute::FORMAT_FLOAT32, positions);
+    setValues<std::uint16_t>(thin->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_UINT16, indices);
     thin->setMask(geometry::attributeMask(geometry::POSITION) | geometry::attributeMask(geometry::INDEX));
     root->attachChild(meshOf("thin", thin.get(), 0, 999).get());
 
     SmartPtr<geometry::TriangleMeshData> normals = quadData(-1.0f);
-    fill<float>(normals->getAttribute(geometry::NORMAL), 1, VertexAttribute::FORMAT_FLOAT32, {1, 1, 1, 1});
-    fill<std::uint8_t>(normals->getAttribute(geometry::COLOR), 2, VertexAttribute::FORMAT_UINT8,
+    setValues<float>(normals->getAttribute(geometry::NORMAL), 1, VertexAttribute::FORMAT_FLOAT32, {1, 1, 1, 1});
+    setValues<std::uint8_t>(normals->getAttribute(geometry::COLOR), 2, VertexAttribute::FORMAT_UINT8,
                        {255, 0, 255, 0, 255, 0, 255, 0});
     normals->setMask(kQuadMask | geometry::attributeMask(geometry::COLOR));
     root->attachChild(meshOf("normals", normals.get(), 0, 6).get());
 
     SmartPtr<geometry::TriangleMeshData> signedIndices = quadData(1.0f);
-    fill<std::int16_t>(signedIndices->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_INT16,
+    setValues<std::int16_t>(signedIndices->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_INT16,
                        {0, 1, 2, 0, 2, 3});
     root->attachChild(meshOf("signed", signedIndices.get(), 0, 6).get());
 
     SmartPtr<geometry::TriangleMeshData> floatIndices = quadData(3.0f);
-    fill<float>(floatIndices->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_FLOAT32, {0, 1, 2, 0, 2, 3});
+    setValues<float>(floatIndices->getAttribute(geometry::INDEX), 1, VertexAttribute::FORMAT_FLOAT32, {0, 1, 2, 0, 2, 3});
     root->attachChild(meshOf("float", floatIndices.get(), 0, 6).get());
     return root;
 }

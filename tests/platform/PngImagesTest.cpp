@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -520,12 +522,15 @@ namespace {
 
 // A whole chunk: length, type, data, CRC.
 std::vector<std::uint8_t> chunk(const char (&type)[5], const std::string& data) {
-    std::vector<std::uint8_t> bytes(4, 0);
+    // Sized once and filled in place (GCC 12 at -O2 misreads the bounds of
+    // growing inserts here).
+    std::vector<std::uint8_t> bytes(12 + data.size(), 0);
     putWord(bytes, 0, static_cast<std::uint32_t>(data.size()));
-    bytes.insert(bytes.end(), type, type + 4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::memcpy(bytes.data() + 4, type, 4);
+    if (!data.empty()) {
+        std::memcpy(bytes.data() + 8, data.data(), data.size());
+    }
     const std::uint32_t crc = crc32(bytes.data() + 4, data.size() + 4);
-    bytes.resize(bytes.size() + 4);
     putWord(bytes, bytes.size() - 4, crc);
     return bytes;
 }
