@@ -4,9 +4,13 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 
-#include <charconv>
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace norvo::scene {
@@ -22,26 +26,67 @@ FX::~FX() = default;
 
 namespace {
 
+// One number of the entry: digits, a point, an exponent, a sign in front or
+// after the e. Read with the C library's own reader, which is what the
+// entry's text must not depend on: its decimal point is the locale's.
+// (std::from_chars would do, but links a large table into every program.)
+bool readNumber(std::string_view text, float& value) {
+    if (text.empty() || text.size() > 48 || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos ||
+        text.front() == '+') {
+        return false;
+    }
+    char buffer[64];
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    const char point = *std::localeconv()->decimal_point;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (buffer[i] == '.') {
+            buffer[i] = point;
+        }
+    }
+    char* end = nullptr;
+    value = std::strtof(buffer, &end);
+    return end == buffer + text.size();
+}
+
+// The shortest text of at most 9 digits that reads back as the same float,
+// with a point whatever the locale says.
+std::string writeNumber(float value) {
+    char text[48] = "0";
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        for (char& c : text) {
+            if (c == *std::localeconv()->decimal_point) {
+                c = '.';
+            }
+        }
+        float back = 0.0f;
+        if (readNumber(text, back) && back == value) {
+            break;
+        }
+    }
+    return text;
+}
+
 // The entry's numbers, or false when its name is not a light colour entry.
 bool parseLightColour(std::string_view name, float (&values)[4]) {
     const std::string_view prefix = FX::kLightColourEntry;
     if (name.substr(0, prefix.size()) != prefix) {
         return false;
     }
-    const char* cursor = name.data() + prefix.size();
-    const char* const end = name.data() + name.size();
+    std::string_view rest = name.substr(prefix.size());
     for (float& value : values) {
-        if (cursor == end || *cursor != ' ') {
+        if (rest.empty() || rest.front() != ' ') {
             return false;
         }
-        ++cursor;
-        const auto [next, error] = std::from_chars(cursor, end, value);
-        if (error != std::errc() || !std::isfinite(value) || value < 0.0f) {
+        rest.remove_prefix(1);
+        const std::size_t length = std::min(rest.find(' '), rest.size());
+        if (!readNumber(rest.substr(0, length), value) || !std::isfinite(value) || value < 0.0f) {
             return false;
         }
-        cursor = next;
+        rest.remove_prefix(length);
     }
-    return cursor == end;
+    return rest.empty();
 }
 
 } // namespace
@@ -49,13 +94,11 @@ bool parseLightColour(std::string_view name, float (&values)[4]) {
 void FX::setLightColourEntry(float red, float green, float blue, float intensity) {
     core::ExtraData& extra = getExtraData();
     extra.removeEntries(&sType);
-    // Shortest round-trip form: the same bytes on every system and locale.
+    // A short round-trip form: the same bytes on every system and locale.
     std::string name = kLightColourEntry;
     for (const float value : {red, green, blue, intensity}) {
-        char text[32];
-        const auto [end, error] = std::to_chars(text, text + sizeof(text), value);
         name += ' ';
-        name.append(text, error == std::errc() ? end : text);
+        name += writeNumber(value);
     }
     extra.addEntry(&sType, new core::ExtraDataEntry(name));
 }

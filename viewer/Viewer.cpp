@@ -142,8 +142,9 @@ int showInWindow(GLRenderer& renderer, SceneFile& scene, scene::Camera* camera, 
         const OrbitCamera& orbit = run.mOrbit;
         char line[160];
         std::snprintf(line, sizeof line, "View: yaw %.4f, pitch %.4f, distance %.4f around (%.4f, %.4f, %.4f)\n",
-                      double{orbit.getYaw()}, double{orbit.getPitch()}, double{orbit.getDistance()},
-                      double{orbit.getCentre()[0]}, double{orbit.getCentre()[1]}, double{orbit.getCentre()[2]});
+                      static_cast<double>(orbit.getYaw()), static_cast<double>(orbit.getPitch()), static_cast<double>(orbit.getDistance()),
+                      static_cast<double>(orbit.getCentre()[0]), static_cast<double>(orbit.getCentre()[1]),
+                      static_cast<double>(orbit.getCentre()[2]));
         out << line;
     }
     if (settings.mKeepLastFrame && !run.mImage.mPixels.empty()) {

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -72,12 +72,17 @@ bool hasHalfFloatPixels(const GLExtensions& extensions) {
     if (extensions.getVersion() >= packVersion(3, 0)) {
         return true;
     }
-    std::istringstream names(extensions.getExtensionText());
-    std::string name;
-    while (names >> name) {
+    // Split by hand: a string stream would link the C++ locale into every
+    // program, the checker included.
+    const std::string_view text = extensions.getExtensionText();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view name = text.substr(start, end - start);
         if (name == "GL_ARB_half_float_pixel" || name == "GL_NV_half_float") {
             return true;
         }
+        start = end + 1;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <random>
@@ -49,6 +50,38 @@ TEST(LightColourTest, TheEntrySetsColourAndIntensityAndMalformedOnesAreIgnored) 
         const Effect::LightParameters kept = other->getAppliedLightParameters();
         EXPECT_EQ(Floats(kept.mColour, kept.mColour + 3), (Floats{1.0f, 1.0f, 1.0f}));
         EXPECT_EQ(kept.mIntensity, 1.0f);
+    }
+}
+
+TEST(LightColourTest, NumbersRoundTripExactlyWithAPointInAnyLocale) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {{0.8f, "0.8"}, {0.1f, "0.1"}, {1e-7f, "1e-07"}, {123456.789f, "123456.79"},
+                          {16777216.0f, "16777216"}, {0.333333343f, "0.33333334"}};
+    // A program that took the user's locale reads "0,5" as a half: the entry
+    // must not change with it.
+    const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (std::string(locale) != "C" && !german) {
+            continue;
+        }
+        std::setlocale(LC_NUMERIC, locale);
+        for (const Case& c : cases) {
+            SmartPtr<FX> light(new FX("lamp", Effect::KIND_POINT));
+            light->setLightColourEntry(c.value, 1.0f, 1.0f, 1.0f);
+            EXPECT_EQ(light->peekExtraData()->findEntry(&FX::sType)->getName(),
+                      std::string("light.colour ") + c.text + " 1 1 1")
+                << locale;
+            EXPECT_EQ(light->getAppliedLightParameters().mColour[0], c.value) << locale << " " << c.text;
+        }
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!german) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated (tools/install-deps.sh makes it): only the C locale was tried";
     }
 }
 
