@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "fakes/FakeImages.h"
 #include "renderer/TextureBudget.h"
+#include "support/TempDir.h"
 #include "renderer/gl/GLRenderer.h"
 #include "renderer/gl/GLStateSet.h"
 #include "renderer/gl/GLTextureData.h"
@@ -20,7 +21,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -163,18 +163,22 @@ TEST_F(TextureBudgetRendererTest, DrawingATextureBeyondTheBudgetUsesTheErrorText
 
 TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     create(1ull << 20);
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("norvo_budget_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root);
+    const norvo::test::TempDir folder("budget");
+    const std::filesystem::path& root = folder.path();
+    // The resolver takes UTF-8 names on every system.
+    const auto utf8 = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    };
     norvo::fakes::FakeImages images;
     for (const char* name : {"a.png", "b.png"}) {
         std::ofstream(root / name) << "scripted";
         // 360,000 bytes at the decoder's 4 per pixel, 840,000 with its
         // upload; 270,000 as RGB bitmap.
-        images.mFiles[(root / name).string()] = norvo::fakes::FakeImages::solid(300, 300, {1, 2, 3});
+        images.mFiles[utf8(root / name)] = norvo::fakes::FakeImages::solid(300, 300, {1, 2, 3});
     }
     TexturePool* pool = TexturePool::getInstance();
-    auto* resolver = new texture::PngTextureResolver({root}, images);
+    auto* resolver = new texture::PngTextureResolver({utf8(root)}, images);
     pool->addResolver(resolver);
     norvo::testing::LogCapture log;
     SmartPtr<Texture> a = pool->getOrInsert("a.png");
@@ -186,7 +190,7 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     // Less than 1 MiB - 270,000 (a's pixels) is left: what the built-in
     // textures, and those of earlier tests still held, take varies.
     EXPECT_TRUE(numberBetween(warnings[0],
-                              "Unable to read PNG file '" + (root / "b.png").string() +
+                              "Unable to read PNG file '" + utf8(root / "b.png") +
                                   "': image of 300x300 exceeds the limit of ",
                               " bytes"))
         << warnings[0];
@@ -203,8 +207,6 @@ TEST_F(TextureBudgetRendererTest, PngFilesAreBoundedByWhatIsLeftOfTheBudget) {
     pool->removeResolver(resolver);
     pool->remove("a.png");
     pool->remove("b.png");
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 } // namespace
