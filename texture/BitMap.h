@@ -42,9 +42,16 @@ public:
     // loader supplies, for example); mDataSize becomes size.
     void setData(const void* bytes, std::uint32_t size);
     // Frees the pixels; format, extents and mDataSize stay.
-    void releaseData() { mData.reset(); }
+    void releaseData();
+
+    // The pixel bytes every bitmap of the process holds at this moment: what
+    // decoded images waiting for their upload take from the texture budget.
+    static std::uint64_t liveBytes();
 
 private:
+    // Replaces the pixels, keeping the process's count of live bytes.
+    void holdData(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size);
+
     std::int32_t mFormat;
     std::int32_t mWidth;
     std::int32_t mHeight;

@@ -34,22 +34,6 @@ bool endsWithPng(std::string_view name) {
     return true;
 }
 
-// Pixels of the pooled textures' bitmaps: decoded files wait there for
-// their upload, and count against the texture budget until they go.
-std::uint64_t pooledHostBytes() {
-    std::uint64_t bytes = 0;
-    if (const TexturePool* pool = TexturePool::peekInstance()) {
-        for (const auto& entry : *pool) {
-            for (const auto& surface : entry.second->getSurfaces()) {
-                for (const auto& bitmap : surface->getBitMaps()) {
-                    bytes += bitmap->getData() != nullptr ? bitmap->getDataSize() : 0u;
-                }
-            }
-        }
-    }
-    return bytes;
-}
-
 } // namespace
 
 PngTextureResolver::PngTextureResolver(std::vector<std::string> folders, os::Images& images,
@@ -149,7 +133,7 @@ bool PngTextureResolver::resolveTexture(const char* name, Texture& texture) {
         // bytes a pixel (as the limits count them) and 16/3 for the storage
         // with its mip-maps, so the limits get 3/7 of what is left.
         os::ImageLimits limits = mLimits;
-        const std::uint64_t left = renderer::TextureBudget::instance().remaining(pooledHostBytes());
+        const std::uint64_t left = renderer::TextureBudget::instance().remaining(BitMap::liveBytes());
         limits.mMaxBytes = std::min(limits.mMaxBytes, left / 7 * 3);
         if (!mImages.readPng(path, image, error, limits)) {
             log.warning("%s", error.c_str());

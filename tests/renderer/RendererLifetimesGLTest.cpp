@@ -7,13 +7,11 @@
 
 #include "PixelSquare.h"
 #include "RealRendererTest.h"
+#include "TwoBoneSkin.h"
 #include "LogCapture.h"
 #include "geometry/AttributeValues.h"
 #include "geometry/MeshData.h"
-#include "model/BoneFrames.h"
 #include "model/Mesh.h"
-#include "model/Skin.h"
-#include "model/SkinData.h"
 #include "renderer/GeometryData.h"
 #include "renderer/RenderBuffer.h"
 #include "renderer/gl/GLFrameBuffer.h"
@@ -429,28 +427,10 @@ TEST_F(RendererLifetimesGLTest, ArraysFromReallocatedHostBytesAreNeverLeftWithOp
 TEST_F(RendererLifetimesGLTest, ARebuiltSkinnedMeshDrawsAsBefore) {
     // Kept bytes: the rebuild repacks every buffer object, the indices' too.
     LitSquare square = litSquare(kKeptAndHardware, Material::sDefaultMaterial.get());
-    SmartPtr<norvo::scene::Frame> root(new norvo::scene::Frame("root"));
-    SmartPtr<norvo::scene::Frame> bottom(new norvo::scene::Frame("bottom"));
-    SmartPtr<norvo::scene::Frame> top(new norvo::scene::Frame("top"));
-    top->setLocalTransform(norvo::scene::makeTranslation(8.0f, 0.0f, 0.0f));
-    for (norvo::scene::Frame* frame : {root.get(), bottom.get(), top.get()}) {
-        frame->update(0.0f, false);
-    }
-    SmartPtr<geometry::BoneFrames> frames(new geometry::BoneFrames);
-    frames->setCount(2);
-    frames->setFrame(0, bottom.get());
-    frames->setFrame(1, top.get());
-    SmartPtr<geometry::SkinData> skinData(new geometry::SkinData);
-    skinData->setBoneCount(2);
-    norvo::testing::setStoredValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
-                            VertexAttribute::STORAGE_KEEP_HOST);
-    SmartPtr<geometry::Skin> skin(new geometry::Skin);
-    skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);
-    skin->setRootParent(root.get());
-    skin->setBoneFrames(frames.get());
-    skin->setSkinData(skinData.get());
-    skin->allocatePalette();
-    square.mesh->setSkin(skin.get());
+    norvo::testing::TwoBoneSkin bones;
+    bones.top->setLocalTransform(norvo::scene::makeTranslation(8.0f, 0.0f, 0.0f));
+    bones.top->update(0.0f, false);
+    square.mesh->setSkin(bones.skin.get());
 
     // The top edge leans 8 to the right.
     const auto expectLeaning = [this](const char* when) {

@@ -7,11 +7,9 @@
 #include "geometry/AttributeValues.h"
 #include "PixelSquare.h"
 #include "RealRendererTest.h"
+#include "TwoBoneSkin.h"
 #include "geometry/MeshData.h"
-#include "model/BoneFrames.h"
 #include "model/Mesh.h"
-#include "model/Skin.h"
-#include "model/SkinData.h"
 #include "renderer/gl/GLGeometryData.h"
 #include "scene/FX.h"
 #include "scene/properties/MaterialProperty.h"
@@ -268,8 +266,9 @@ TEST_F(SceneDrawingGLTest, ATexturedSquareShowsItsCheckerCellsWhereTheyFall) {
     checker->setFiltering(0);
     checker->setMipMap(false);
     SmartPtr<MeshData> data = squareData(VertexAttribute::STORAGE_HARDWARE);
-    norvo::testing::setStoredValues<float>(data->getAttribute(geometry::TEXCOORD0), 2, VertexAttribute::FORMAT_FLOAT32,
-                     {0, 0, 1, 0, 1, 1, 0, 1}, VertexAttribute::STORAGE_HARDWARE);
+    norvo::testing::setStoredValues<float>(data->getAttribute(geometry::TEXCOORD0), 2,
+                                           VertexAttribute::FORMAT_FLOAT32, {0, 0, 1, 0, 1, 1, 0, 1},
+                                           VertexAttribute::STORAGE_HARDWARE);
     data->setMask(data->getMask() | (1u << geometry::TEXCOORD0));
     SmartPtr<Mesh> mesh = litSquare(data.get());
     auto* unlit = new norvo::scene::properties::MaterialProperty("square.unlit");
@@ -306,27 +305,8 @@ TEST_F(SceneDrawingGLTest, ASoftwareSkinnedSquareFollowsItsBones) {
     mesh->updateEffects();
 
     // The bottom edge follows bone 0 (at rest), the top edge bone 1.
-    SmartPtr<norvo::scene::Frame> root(new norvo::scene::Frame("root"));
-    SmartPtr<norvo::scene::Frame> bottom(new norvo::scene::Frame("bottom"));
-    SmartPtr<norvo::scene::Frame> top(new norvo::scene::Frame("top"));
-    for (norvo::scene::Frame* frame : {root.get(), bottom.get(), top.get()}) {
-        frame->update(0.0f, false);
-    }
-    SmartPtr<geometry::BoneFrames> frames(new geometry::BoneFrames);
-    frames->setCount(2);
-    frames->setFrame(0, bottom.get());
-    frames->setFrame(1, top.get());
-    SmartPtr<geometry::SkinData> skinData(new geometry::SkinData);
-    skinData->setBoneCount(2);
-    norvo::testing::setStoredValues<std::uint8_t>(skinData->getBoneIndices(), 1, VertexAttribute::FORMAT_UINT8, {0, 0, 1, 1},
-                            VertexAttribute::STORAGE_KEEP_HOST);
-    SmartPtr<geometry::Skin> skin(new geometry::Skin);
-    skin->setSkinningMode(geometry::Skin::SKIN_POSITIONS);
-    skin->setRootParent(root.get());
-    skin->setBoneFrames(frames.get());
-    skin->setSkinData(skinData.get());
-    skin->allocatePalette();
-    mesh->setSkin(skin.get());
+    norvo::testing::TwoBoneSkin bones;
+    mesh->setSkin(bones.skin.get());
 
     const Rgba lit{204, 102, 51, 255};
     const Rgba black{0, 0, 0, 255};
@@ -335,9 +315,9 @@ TEST_F(SceneDrawingGLTest, ASoftwareSkinnedSquareFollowsItsBones) {
     EXPECT_EQ(pixel(52, 45), black);
 
     // The top bone moves 8 to the right: the square leans over.
-    top->setLocalTransform(norvo::scene::makeTranslation(8.0f, 0.0f, 0.0f));
-    top->update(0.0f, false);
-    skin->setPaletteDirty(true);
+    bones.top->setLocalTransform(norvo::scene::makeTranslation(8.0f, 0.0f, 0.0f));
+    bones.top->update(0.0f, false);
+    bones.skin->setPaletteDirty(true);
     renderer->clear(Renderer::kClearColor | Renderer::kClearDepth);
     renderer->drawMesh(*mesh);
     EXPECT_EQ(pixel(20, 45), black);

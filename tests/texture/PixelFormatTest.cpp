@@ -175,5 +175,27 @@ TEST(TextureExceptionTest, HasItsFullTypeNameAndCopiesTheMessage) {
     EXPECT_THROW(exception.raise(), TextureException);
 }
 
+TEST(BitMapTest, LiveBytesFollowEveryBitmapThatGainsOrLosesPixels) {
+    // Relative to what the process holds already: other bitmaps may live.
+    const std::uint64_t before = BitMap::liveBytes();
+    {
+        BitMap rgba(BF_RGBA, 4, 4);
+        EXPECT_EQ(BitMap::liveBytes(), before + 64u);
+        BitMap compressed(BF_DXT1, 4, 4);
+        EXPECT_EQ(BitMap::liveBytes(), before + 64u);
+        compressed.setData(nullptr, 8);
+        EXPECT_EQ(BitMap::liveBytes(), before + 72u);
+        rgba.setData(nullptr, 10);
+        EXPECT_EQ(BitMap::liveBytes(), before + 18u);
+        rgba.releaseData();
+        rgba.releaseData();
+        EXPECT_EQ(BitMap::liveBytes(), before + 8u);
+        EXPECT_EQ(rgba.getDataSize(), 10u);
+        rgba.setData(nullptr, 0);
+        EXPECT_EQ(BitMap::liveBytes(), before + 8u);
+    }
+    EXPECT_EQ(BitMap::liveBytes(), before);
+}
+
 } // namespace
 } // namespace norvo::texture
