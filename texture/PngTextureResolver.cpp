@@ -5,7 +5,6 @@
 #include "texture/BitMap.h"
 #include "texture/Texture.h"
 #include "texture/TextureException.h"
-#include "texture/TexturePool.h"
 
 #include <algorithm>
 #include <cstring>
