@@ -1,6 +1,7 @@
 #pragma once
 // A console reporter that, after the normal table, prints each benchmark's
-// time as a ratio to a baseline measured in the same run.
+// time as a ratio to a baseline measured in the same run. Guarded ratios are
+// the ones tools/bench-check.sh watches: their line ends in " [guarded]".
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@ struct Ratio {
     std::string measured;
     std::string baseline;
     double target; // the highest acceptable measured/baseline
+    bool guarded = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -39,8 +41,9 @@ public:
                 continue;
             }
             const double value = measured->second / baseline->second;
-            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s\n", ratio.measured.c_str(),
-                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED");
+            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s%s\n", ratio.measured.c_str(),
+                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED",
+                        ratio.guarded ? " [guarded]" : "");
         }
     }
 
