@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <map>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -21,7 +24,10 @@ struct Ratio {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : mRatios(std::move(ratios)) {}
+    // Coloured on a terminal only: a log or a script reading the lines gets
+    // no escape codes.
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(onTerminal() ? OO_Defaults : OO_Tabular), mRatios(std::move(ratios)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -48,6 +54,14 @@ public:
     }
 
 private:
+    static bool onTerminal() {
+#if defined(_WIN32)
+        return false;
+#else
+        return isatty(STDOUT_FILENO) != 0;
+#endif
+    }
+
     std::vector<Ratio> mRatios;
     std::map<std::string, double> mTimes;
 };
