@@ -8,7 +8,8 @@
 // material and shape, one set of buffer objects per shape, each mesh's
 // model-view computed on the CPU (only the vehicles' change) and loaded.
 //
-// Both finish every frame (glFinish), so a frame's time is the time until
+// Two more show the update's and the collection's shares of the engine's
+// frame. Both programs finish every frame (glFinish), so a frame's time is the time until
 // its picture is in the target; each run reports the median, 95th and 99th
 // percentile of its frame times, and the program prints them over all runs.
 // The last frame of each, at one fixed time, is read back: the two pictures
@@ -586,6 +587,33 @@ void BM_CityFrame(benchmark::State& state) {
     engineFrame(*b, r, kCheckTime, true);
 }
 
+// Shares of the engine's frame, nothing drawn: the application's vehicle
+// moves with the frames' update, and the collection of the meshes.
+void BM_CityUpdateOnly(benchmark::State& state) {
+    Bench* b = bench(state, "BM_CityUpdateOnly");
+    if (b == nullptr) {
+        return;
+    }
+    for (auto _ : state) {
+        const float time = nextTime();
+        b->mEngine->moveVehicles(time);
+        scene::updateFrames(b->mRequest.mRoots, time, true);
+    }
+}
+
+void BM_CityCollectOnly(benchmark::State& state) {
+    Bench* b = bench(state, "BM_CityCollectOnly");
+    if (b == nullptr) {
+        return;
+    }
+    std::vector<scene::Mesh*> meshes;
+    for (auto _ : state) {
+        meshes.clear();
+        collectMeshes(*b->mEngine->mRoot, meshes);
+        benchmark::DoNotOptimize(meshes.data());
+    }
+}
+
 // The two pictures of the check frame: the share of pixels that differ.
 bool picturesAgree(benchmark::State& state, const renderer::PixelImage& engine, const renderer::PixelImage& raw) {
     if (engine.mWidth != raw.mWidth || engine.mHeight != raw.mHeight || engine.mPixels.size() != raw.mPixels.size()) {
@@ -685,6 +713,8 @@ void BM_CityRawOpenGL(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_CityFrame", BM_CityFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CityUpdateOnly", BM_CityUpdateOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CityCollectOnly", BM_CityCollectOnly)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CityRawOpenGL", BM_CityRawOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime();
     const int result =
         norvo::bench::runWithRatios(argc, argv, {{"BM_CityFrame", "BM_CityRawOpenGL", 1.3, true}});

@@ -26,6 +26,8 @@ expected=(
   "draw_bench BM_DrawMeshes BM_RawOpenGL 1.3"
   "scene_frame_bench BM_CityFrame BM_CityRawOpenGL 1.3"
 )
+# The programs that draw with OpenGL and so need an X display.
+needs_display=" draw_bench scene_frame_bench "
 # The limit is this many times the goal.
 limit_factor=1.5
 
@@ -155,7 +157,7 @@ for program in "${programs[@]}"; do
     echo "$program $exe is not built" >>"$notes"
     continue
   fi
-  if [[ -z "${DISPLAY:-}" ]]; then
+  if [[ "$needs_display" == *" $program "* && -z "${DISPLAY:-}" ]]; then
     echo "bench-check: no DISPLAY: $program draws with OpenGL; run under an X server (Xvfb)" >&2
     echo "$program not run: no DISPLAY" >>"$notes"
     continue
