@@ -11,7 +11,7 @@
 #   tools/bench-check.sh --parse FILE...    check recorded output instead
 #
 # Environment:
-#   NORVO_BENCH_MIN_TIME     seconds each benchmark runs per repetition (default 0.5)
+#   NORVO_BENCH_MIN_TIME     seconds each benchmark runs per repetition (default 1)
 #   NORVO_BENCH_REPETITIONS  repetitions whose median counts (default 5)
 #
 # Exit status: 0 every guarded ratio within its limit, 1 otherwise, 2 usage.
@@ -36,7 +36,7 @@ usage() {
   exit 2
 }
 
-min_time=${NORVO_BENCH_MIN_TIME:-0.5}
+min_time=${NORVO_BENCH_MIN_TIME:-1}
 repetitions=${NORVO_BENCH_REPETITIONS:-5}
 [[ "$min_time" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "bench-check: NORVO_BENCH_MIN_TIME must be a number of seconds" >&2; exit 2; }
 [[ "$repetitions" =~ ^[1-9][0-9]*$ ]] || { echo "bench-check: NORVO_BENCH_REPETITIONS must be a positive number" >&2; exit 2; }
