@@ -1,11 +1,15 @@
 #pragma once
 // A console reporter that, after the normal table, prints each benchmark's
-// time as a ratio to a baseline measured in the same run.
+// time as a ratio to a baseline measured in the same run. Guarded ratios are
+// the ones tools/bench-check.sh watches: their line ends in " [guarded]".
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -15,11 +19,15 @@ struct Ratio {
     std::string measured;
     std::string baseline;
     double target; // the highest acceptable measured/baseline
+    bool guarded = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : mRatios(std::move(ratios)) {}
+    // Coloured on a terminal only: a log or a script reading the lines gets
+    // no escape codes.
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(onTerminal() ? OO_Defaults : OO_Tabular), mRatios(std::move(ratios)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -39,12 +47,21 @@ public:
                 continue;
             }
             const double value = measured->second / baseline->second;
-            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s\n", ratio.measured.c_str(),
-                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED");
+            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s%s\n", ratio.measured.c_str(),
+                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED",
+                        ratio.guarded ? " [guarded]" : "");
         }
     }
 
 private:
+    static bool onTerminal() {
+#if defined(_WIN32)
+        return false;
+#else
+        return isatty(STDOUT_FILENO) != 0;
+#endif
+    }
+
     std::vector<Ratio> mRatios;
     std::map<std::string, double> mTimes;
 };

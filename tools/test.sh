@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and tests every
 # build of norvo. Linux (default, asan and release presets) under a display,
+# the release build's guarded benchmark ratios (tools/bench-check.sh),
 # Windows (MinGW-w64 cross build) under Wine in a throw-away prefix, the
 # Windows release build's imports and size, and every libFuzzer target for a
 # bounded time. Any failure fails the command.
@@ -291,6 +292,15 @@ fuzz_wait_one() {
   fi
 }
 
+# The guarded speed ratios of the release build (tools/bench-check.sh): on
+# the display and with the llvmpipe threads the GL tests have, the same for
+# the engine and its baseline. The table's last line goes into the summary.
+bench_check() {
+  local log="$work/bench-check.log"
+  "$root/tools/bench-check.sh" build/release 2>&1 | tee "$log"
+  note=$(grep -E '^bench-check: [0-9]+ (guarded|of)' "$log" | tail -n 1 || true)
+}
+
 echo "norvo test command: $root, $jobs job(s), fuzzing ${fuzz_seconds}s per target"
 step "install dependencies" install_deps
 step "display" start_xvfb
@@ -307,6 +317,7 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 step "linux default" linux_build default
 step "linux asan" linux_build asan
 step "linux release" linux_build release
+step "benchmarks" bench_check
 step "windows (wine)" windows_build
 step "windows release" windows_release_build
 step "fuzz" fuzz_build
