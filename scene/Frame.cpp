@@ -6,6 +6,7 @@
 #include "scene/FX.h"
 #include "scene/Node.h"
 #include "scene/PropertyCloningOption.h"
+#include "scene/UpdatePlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,17 @@ bool isDefault(const geometry::PickData& pick) {
 
 Frame::Frame(std::string name, std::int32_t kind)
     : HandledObject(std::move(name)), mMaxVisibleDistance(kFarthest), mMaxUpdateDistance(kFarthest),
-      mKind(kind) {}
+      mKind(kind), mSlot(frame_store::allocate()) {
+    mSlot->mFlags = kDefaultFlags;
+}
 
 Frame::~Frame() {
+    // A frame still in a current plan (none should be: a frame in a tree is
+    // held by its parent) must not leave the plan a dead slot.
+    if (mSlot->mPlanGeneration == frame_store::generation()) {
+        frame_store::bumpGeneration();
+    }
+    frame_store::release(mSlot);
     // Out of every effect's sets first, so that none keeps a pointer to this
     // frame once the lists release them.
     for (const EffectList* list : {mOwnEffects.get(), mInheritedEffects.get()}) {
@@ -86,8 +95,20 @@ const EffectList& Frame::getInheritedEffects() const {
 }
 
 void Frame::setLocalTransform(const Transform& local) {
-    mLocal = local;
-    mDirty = true;
+    mSlot->mLocal = local;
+    markDirty();
+}
+
+void Frame::markDirty() {
+    FrameSlot& slot = *mSlot;
+    // Already dirty: the plan has it queued (every dirty frame of a plan is).
+    if (slot.mDirty) {
+        return;
+    }
+    slot.mDirty = true;
+    if (slot.mPlanGeneration == frame_store::generation()) {
+        slot.mPlan->queue(slot.mPlanIndex);
+    }
 }
 
 const Transform& Frame::getInverseWorldTransform() {
@@ -97,16 +118,16 @@ const Transform& Frame::getInverseWorldTransform() {
 
 bool Frame::isInverseSingular() {
     refreshInverse();
-    return mInverseSingular;
+    return mSlot->mInverseSingular;
 }
 
 void Frame::refreshInverse() {
-    if (!mInverseStale) {
+    if (!mSlot->mInverseStale) {
         return;
     }
-    mInverseWorld = mWorld;
-    mInverseSingular = !invertInPlace(mInverseWorld);
-    mInverseStale = false;
+    mInverseWorld = mSlot->mWorld;
+    mSlot->mInverseSingular = !invertInPlace(mInverseWorld);
+    mSlot->mInverseStale = false;
 }
 
 PropertySet& Frame::getOwnProperties() {
@@ -155,14 +176,14 @@ void Frame::setProperty(Property* property) {
 
 void Frame::update(float time, bool runHandlers) {
     if (updateOwn(time, runHandlers)) {
-        mDirty = false;
+        mSlot->mDirty = false;
     }
 }
 
 bool Frame::updateOwn(float time, bool runHandlers) {
     // Read once: a handler that changes the flags acts on the next update.
-    const std::uint32_t flags = mFlags;
-    const bool parentDirty = mParent != nullptr && mParent->mDirty;
+    const std::uint32_t flags = mSlot->mFlags;
+    const bool parentDirty = mSlot->mParent != nullptr && mSlot->mParent->mSlot->mDirty;
     if (runHandlers) {
         if ((flags & FLAG_RUN_HANDLERS) != 0) {
             HandledObject::runHandlers(time);
@@ -177,26 +198,26 @@ bool Frame::updateOwn(float time, bool runHandlers) {
             }
         }
     }
-    mDirty = mDirty || parentDirty;
-    if (!mDirty || (flags & FLAG_WORLD_TRANSFORM) == 0) {
+    mSlot->mDirty = mSlot->mDirty || parentDirty;
+    if (!mSlot->mDirty || (flags & FLAG_WORLD_TRANSFORM) == 0) {
         return false;
     }
-    if (mCustomComposition) {
+    if (mSlot->mCustomComposition) {
         composeWorld();
-    } else if (mParent != nullptr) {
-        mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mLocal, mParent->mWorld) : composeFull(mLocal, mParent->mWorld);
+    } else if (mSlot->mParent != nullptr) {
+        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, mSlot->mParent->mSlot->mWorld) : composeFull(mSlot->mLocal, mSlot->mParent->mSlot->mWorld);
     } else {
-        mWorld = mLocal;
+        mSlot->mWorld = mSlot->mLocal;
     }
-    mInverseStale = true;
-    mCurrentBound = mModelBound;
+    mSlot->mInverseStale = true;
+    mSlot->mCurrentBound = mSlot->mModelBound;
     if ((flags & FLAG_WORLD_BOUND) != 0) {
-        mWorldBound.mCentre = transformPoint(mWorld, mCurrentBound.mCentre);
+        mSlot->mWorldBound.mCentre = transformPoint(mSlot->mWorld, mSlot->mCurrentBound.mCentre);
         // By magnitude: a mirrored axis (a negative scale) must not shrink
         // the bound, nor turn its radius negative.
         const float largest =
-            std::max({std::fabs(mWorld.mScale[0]), std::fabs(mWorld.mScale[1]), std::fabs(mWorld.mScale[2])});
-        mWorldBound.mRadius = mCurrentBound.mRadius * largest;
+            std::max({std::fabs(mSlot->mWorld.mScale[0]), std::fabs(mSlot->mWorld.mScale[1]), std::fabs(mSlot->mWorld.mScale[2])});
+        mSlot->mWorldBound.mRadius = mSlot->mCurrentBound.mRadius * largest;
     }
     return true;
 }
@@ -204,7 +225,7 @@ bool Frame::updateOwn(float time, bool runHandlers) {
 void Frame::updateProperties() {
     // From the own properties every time: a frame that changed parents must
     // not keep what it inherited from the old one.
-    const PropertySet* inherited = mParent != nullptr ? mParent->mEffectiveProperties.get() : nullptr;
+    const PropertySet* inherited = mSlot->mParent != nullptr ? mSlot->mParent->mEffectiveProperties.get() : nullptr;
     if (!mEffectiveProperties && !mOwnProperties && (inherited == nullptr || !inherited->isAnySet())) {
         return; // defaults, and nothing to inherit: no set needed
     }
@@ -226,7 +247,7 @@ void Frame::updateEffects() {
         return;
     }
     const EffectList& own = getOwnEffects();
-    const EffectList& parents = mParent != nullptr ? mParent->getInheritedEffects() : emptyEffectList();
+    const EffectList& parents = mSlot->mParent != nullptr ? mSlot->mParent->getInheritedEffects() : emptyEffectList();
     if (!mInheritedEffects) {
         if (own.empty() && parents.empty()) {
             return; // nothing inherited, and no list needed for it
@@ -245,16 +266,16 @@ void Frame::updateEffects() {
 }
 
 void Frame::boundChanged(std::int32_t /*flag*/) {
-    if (mParent != nullptr && (mFlags & FLAG_WORLD_BOUND) != 0) {
-        mParent->boundChanged(1);
+    if (mSlot->mParent != nullptr && (mSlot->mFlags & FLAG_WORLD_BOUND) != 0) {
+        mSlot->mParent->boundChanged(1);
     }
 }
 
 void Frame::composeWorld() {
-    if (mParent != nullptr) {
-        mWorld = composeFull(mLocal, mParent->mWorld);
+    if (mSlot->mParent != nullptr) {
+        mSlot->mWorld = composeFull(mSlot->mLocal, mSlot->mParent->mSlot->mWorld);
     } else {
-        mWorld = mLocal;
+        mSlot->mWorld = mSlot->mLocal;
     }
 }
 
@@ -285,10 +306,10 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
     if (target == nullptr) {
         return;
     }
-    target->mParent = nullptr;
-    target->mLocal = mLocal;
-    target->mCurrentBound = mCurrentBound;
-    target->mModelBound = mModelBound;
+    target->mSlot->mParent = nullptr;
+    target->mSlot->mLocal = mSlot->mLocal;
+    target->mSlot->mCurrentBound = mSlot->mCurrentBound;
+    target->mSlot->mModelBound = mSlot->mModelBound;
     // Only an option of the right class carries a mask.
     const auto* option = dynamic_cast<const PropertyCO*>(options.getOption(Property::sType));
     const std::uint16_t mask = option != nullptr ? option->getMask() : 0;
@@ -301,7 +322,7 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
         target->mEffectiveProperties->copyFrom(defaultPropertySet());
     }
     target->mInactive = mInactive;
-    target->mDirty = true;
+    target->markDirty();
     if (mPickData || target->mPickData) {
         target->getPickData().copyFrom(std::as_const(*this).getPickData());
     }
@@ -312,10 +333,10 @@ void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) cons
     HandledObject::serialize(stream, serializer);
     checkSerialize(stream.writeByte(asNode() != nullptr ? 1 : 0));
     checkSerialize(stream.writeBool(mInactive));
-    checkSerialize(mLocal.write(stream));
-    checkSerialize(writeSphere(stream, mCurrentBound));
-    checkSerialize(writeSphere(stream, mModelBound));
-    checkSerialize(stream.writeBool(mCustomComposition));
+    checkSerialize(mSlot->mLocal.write(stream));
+    checkSerialize(writeSphere(stream, mSlot->mCurrentBound));
+    checkSerialize(writeSphere(stream, mSlot->mModelBound));
+    checkSerialize(stream.writeBool(mSlot->mCustomComposition));
     // Unshared records: a frame without its own writes a new set and a new
     // pick data, made here (not the shared defaults, which a caller may have
     // written shared into this stream, making them back-references).
@@ -357,10 +378,10 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
     // Read and not used: the dynamic type says what the frame is.
     checkDeserialize(stream.readByte(isNode));
     checkDeserialize(stream.readBool(mInactive));
-    checkDeserialize(mLocal.read(stream));
-    checkDeserialize(readSphere(stream, mCurrentBound));
-    checkDeserialize(readSphere(stream, mModelBound));
-    checkDeserialize(stream.readBool(mCustomComposition));
+    checkDeserialize(mSlot->mLocal.read(stream));
+    checkDeserialize(readSphere(stream, mSlot->mCurrentBound));
+    checkDeserialize(readSphere(stream, mSlot->mModelBound));
+    checkDeserialize(stream.readBool(mSlot->mCustomComposition));
     {
         // Read into a set of the frame's own (the one it has, or a new one),
         // and a new one is kept only when the record set a slot or was

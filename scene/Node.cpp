@@ -4,6 +4,7 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 #include "scene/ObjectHandler.h"
+#include "scene/UpdatePlan.h"
 
 #include <limits>
 #include <utility>
@@ -31,9 +32,11 @@ thread_local std::vector<::core::SmartPtr<Frame>>* tDyingChildren = nullptr;
 } // namespace
 
 Node::~Node() {
+    // Plans holding this node or its subtree are out of date.
+    frame_store::bumpGeneration();
     for (const auto& child : mChildren) {
-        if (child->mParent == this) {
-            child->mParent = nullptr;
+        if (child->mSlot->mParent == this) {
+            child->mSlot->mParent = nullptr;
         }
     }
     if (mChildren.empty()) {
@@ -73,7 +76,7 @@ bool Node::attachChild(Frame* child) {
     // never walks the whole chain above.
     const Node* childNode = child->asNode();
     if (childNode != nullptr && !childNode->mChildren.empty()) {
-        for (const Frame* frame = mParent; frame != nullptr; frame = frame->mParent) {
+        for (const Frame* frame = mSlot->mParent; frame != nullptr; frame = frame->mSlot->mParent) {
             if (frame == child) {
                 return false;
             }
@@ -81,16 +84,17 @@ bool Node::attachChild(Frame* child) {
     }
     // The new reference first: detaching from the old parent may drop the
     // child's last other one.
-    Node* previous = child->mParent;
+    Node* previous = child->mSlot->mParent;
     mChildren.emplace_back(child);
     if (previous != nullptr) {
         previous->detachChild(child);
     }
-    if (child->mParent != this) {
-        child->mParent = this;
-        child->mDirty = true;
+    if (child->mSlot->mParent != this) {
+        child->mSlot->mParent = this;
+        child->mSlot->mDirty = true;
     }
-    mDirty = true;
+    mSlot->mDirty = true;
+    frame_store::bumpGeneration();
     return true;
 }
 
@@ -99,7 +103,8 @@ bool Node::detachChild(Frame* child) {
         if (it->get() == child) {
             const ::core::SmartPtr<Frame> keep = *it;
             mChildren.erase(it);
-            child->mParent = nullptr;
+            child->mSlot->mParent = nullptr;
+            frame_store::bumpGeneration();
             return true;
         }
     }
@@ -112,7 +117,7 @@ bool Node::isDescendant(const Frame* frame) const {
     if (frame == nullptr) {
         return false;
     }
-    for (const Node* node = frame->mParent; node != nullptr; node = node->mParent) {
+    for (const Node* node = frame->mSlot->mParent; node != nullptr; node = node->mSlot->mParent) {
         if (node == this) {
             return true;
         }
@@ -146,7 +151,7 @@ void Node::updateTree(float time, bool runHandlers) {
         bool mLeave; // the node's subtree is done: clear its dirty flag
     };
     const auto prefetch = [](const Frame& frame) {
-        prefetchUpdateFields(frame, &frame.mFlags, &frame.mWorldBound + 1);
+        prefetchUpdateFields(frame, &frame.mSlot->mFlags, &frame.mSlot->mWorldBound + 1);
     };
     std::vector<Step> pending;
     pending.push_back({Ref(this), false});
@@ -181,6 +186,18 @@ void Node::updateTree(float time, bool runHandlers) {
 }
 
 void Node::update(float time, bool runHandlers) {
+    if (!mPlan) {
+        mPlan = std::make_unique<UpdatePlan>(*this);
+    }
+    if (!mPlan->isCurrent()) {
+        mPlan->rebuild();
+    }
+    if (mPlan->allowsFlatPass(runHandlers)) {
+        mPlan->update(time, runHandlers);
+        return;
+    }
+    // The walk clears flags the plan's queue does not know of.
+    mPlan->forgetQueue();
     if (runHandlers) {
         updateTree<::core::SmartPtr<Frame>>(time, runHandlers);
     } else {
@@ -208,6 +225,10 @@ void Node::visitPreOrder(Visit visit) {
 }
 
 void Node::updateProperties() {
+    if (mPlan && mPlan->isCurrent()) {
+        mPlan->updateProperties();
+        return;
+    }
     visitPreOrder([](Frame& frame, Node* node) {
         // A node's own step here; any other frame's own override.
         if (node != nullptr) {
@@ -219,6 +240,10 @@ void Node::updateProperties() {
 }
 
 void Node::updateEffects() {
+    if (mPlan && mPlan->isCurrent()) {
+        mPlan->updateEffects();
+        return;
+    }
     visitPreOrder([](Frame& frame, Node* node) {
         if (node != nullptr) {
             node->Frame::updateEffects();

@@ -3,9 +3,12 @@
 
 #include "scene/Frame.h"
 
+#include <memory>
 #include <vector>
 
 namespace norvo::scene {
+
+class UpdatePlan;
 
 class Node : public Frame {
     NORVO_DECLARE_SERIALIZABLE(2)
@@ -58,6 +61,9 @@ private:
     void readChildren(stream::Stream& stream, core::Serializer& serializer);
 
     std::vector<::core::SmartPtr<Frame>> mChildren;
+    // The flat plan of this subtree, made by the first update called on
+    // this node and rebuilt when the structure generation moved on.
+    std::unique_ptr<UpdatePlan> mPlan;
 };
 
 } // namespace norvo::scene
