@@ -15,6 +15,7 @@ struct Ratio {
     std::string measured;
     std::string baseline;
     double target; // the highest acceptable measured/baseline
+    bool guarded = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
