@@ -59,17 +59,17 @@ bool isDefault(const geometry::PickData& pick) {
 
 Frame::Frame(std::string name, std::int32_t kind)
     : HandledObject(std::move(name)), mMaxVisibleDistance(kFarthest), mMaxUpdateDistance(kFarthest),
-      mKind(kind), mSlot(frame_store::allocate()) {
+      mKind(kind), mSlot(frame_store::allocate(mSlotIndex)) {
     mSlot->mFlags = kDefaultFlags;
 }
 
 Frame::~Frame() {
     // A frame still in a current plan (none should be: a frame in a tree is
     // held by its parent) must not leave the plan a dead slot.
-    if (mSlot->mPlanGeneration == frame_store::generation()) {
+    if (mPlanGeneration == frame_store::generation()) {
         frame_store::bumpGeneration();
     }
-    frame_store::release(mSlot);
+    frame_store::release(mSlotIndex);
     // Out of every effect's sets first, so that none keeps a pointer to this
     // frame once the lists release them.
     for (const EffectList* list : {mOwnEffects.get(), mInheritedEffects.get()}) {
@@ -100,14 +100,13 @@ void Frame::setLocalTransform(const Transform& local) {
 }
 
 void Frame::markDirty() {
-    FrameSlot& slot = *mSlot;
     // Already dirty: the plan has it queued (every dirty frame of a plan is).
-    if (slot.mDirty) {
+    if (mSlot->mDirty) {
         return;
     }
-    slot.mDirty = true;
-    if (slot.mPlanGeneration == frame_store::generation()) {
-        slot.mPlan->queue(slot.mPlanIndex);
+    mSlot->mDirty = true;
+    if (mPlanGeneration == frame_store::generation()) {
+        mPlan->queue(mPlanIndex);
     }
 }
 
@@ -183,7 +182,7 @@ void Frame::update(float time, bool runHandlers) {
 bool Frame::updateOwn(float time, bool runHandlers) {
     // Read once: a handler that changes the flags acts on the next update.
     const std::uint32_t flags = mSlot->mFlags;
-    const bool parentDirty = mSlot->mParent != nullptr && mSlot->mParent->mSlot->mDirty;
+    const bool parentDirty = mParent != nullptr && mParent->mSlot->mDirty;
     if (runHandlers) {
         if ((flags & FLAG_RUN_HANDLERS) != 0) {
             HandledObject::runHandlers(time);
@@ -204,8 +203,8 @@ bool Frame::updateOwn(float time, bool runHandlers) {
     }
     if (mSlot->mCustomComposition) {
         composeWorld();
-    } else if (mSlot->mParent != nullptr) {
-        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, mSlot->mParent->mSlot->mWorld) : composeFull(mSlot->mLocal, mSlot->mParent->mSlot->mWorld);
+    } else if (mParent != nullptr) {
+        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, mParent->mSlot->mWorld) : composeFull(mSlot->mLocal, mParent->mSlot->mWorld);
     } else {
         mSlot->mWorld = mSlot->mLocal;
     }
@@ -225,7 +224,7 @@ bool Frame::updateOwn(float time, bool runHandlers) {
 void Frame::updateProperties() {
     // From the own properties every time: a frame that changed parents must
     // not keep what it inherited from the old one.
-    const PropertySet* inherited = mSlot->mParent != nullptr ? mSlot->mParent->mEffectiveProperties.get() : nullptr;
+    const PropertySet* inherited = mParent != nullptr ? mParent->mEffectiveProperties.get() : nullptr;
     if (!mEffectiveProperties && !mOwnProperties && (inherited == nullptr || !inherited->isAnySet())) {
         return; // defaults, and nothing to inherit: no set needed
     }
@@ -247,7 +246,7 @@ void Frame::updateEffects() {
         return;
     }
     const EffectList& own = getOwnEffects();
-    const EffectList& parents = mSlot->mParent != nullptr ? mSlot->mParent->getInheritedEffects() : emptyEffectList();
+    const EffectList& parents = mParent != nullptr ? mParent->getInheritedEffects() : emptyEffectList();
     if (!mInheritedEffects) {
         if (own.empty() && parents.empty()) {
             return; // nothing inherited, and no list needed for it
@@ -266,14 +265,14 @@ void Frame::updateEffects() {
 }
 
 void Frame::boundChanged(std::int32_t /*flag*/) {
-    if (mSlot->mParent != nullptr && (mSlot->mFlags & FLAG_WORLD_BOUND) != 0) {
-        mSlot->mParent->boundChanged(1);
+    if (mParent != nullptr && (mSlot->mFlags & FLAG_WORLD_BOUND) != 0) {
+        mParent->boundChanged(1);
     }
 }
 
 void Frame::composeWorld() {
-    if (mSlot->mParent != nullptr) {
-        mSlot->mWorld = composeFull(mSlot->mLocal, mSlot->mParent->mSlot->mWorld);
+    if (mParent != nullptr) {
+        mSlot->mWorld = composeFull(mSlot->mLocal, mParent->mSlot->mWorld);
     } else {
         mSlot->mWorld = mSlot->mLocal;
     }
@@ -306,7 +305,7 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
     if (target == nullptr) {
         return;
     }
-    target->mSlot->mParent = nullptr;
+    target->mParent = nullptr;
     target->mSlot->mLocal = mSlot->mLocal;
     target->mSlot->mCurrentBound = mSlot->mCurrentBound;
     target->mSlot->mModelBound = mSlot->mModelBound;

@@ -105,7 +105,7 @@ public:
     geometry::PickData& getPickData();
     const geometry::PickData& getPickData() const;
 
-    Node* getParent() const { return mSlot->mParent; }
+    Node* getParent() const { return mParent; }
 
     // The update pass: handlers, then the world transform and bound when
     // this frame or its parent is dirty.
@@ -183,6 +183,14 @@ private:
     bool mInactive = false;
     Transform mInverseWorld;
 
+    Node* mParent = nullptr;
+    // The update plan that last took this frame in, the generation it was
+    // built in (it is alive and current while that is the process's) and
+    // the frame's place in it.
+    UpdatePlan* mPlan = nullptr;
+    std::uint64_t mPlanGeneration = 0;
+    std::uint32_t mPlanIndex = 0;
+    std::uint32_t mSlotIndex = 0;
     // Everything the update pass reads and writes, in the frame store:
     // frames made one after another lie side by side there.
     FrameSlot* const mSlot;

@@ -13,11 +13,9 @@
 
 namespace norvo::scene {
 
-class Node;
-class UpdatePlan;
-
+// Only what the pass touches for every frame (208 bytes): the tree and the
+// plan bookkeeping stay with the frame object.
 struct FrameSlot {
-    // Hot: read or written by every update of the frame.
     std::uint32_t mFlags = 0;
     bool mDirty = true;
     bool mCustomComposition = false;
@@ -28,22 +26,13 @@ struct FrameSlot {
     Sphere mCurrentBound;
     Sphere mModelBound;
     Sphere mWorldBound;
-    // Cold: the tree and the update plan that last took the frame in.
-    Node* mParent = nullptr;
-    UpdatePlan* mPlan = nullptr;
-    // The structure generation mPlan was built in: the plan is alive and
-    // current only while that is the process's generation.
-    std::uint64_t mPlanGeneration = 0;
-    std::uint32_t mPlanIndex = 0;
-    // The slot's place in the store.
-    std::uint32_t mStoreIndex = 0;
 };
 
 namespace frame_store {
 
-// A fresh slot, the lowest free one (thread-safe).
-FrameSlot* allocate();
-void release(FrameSlot* slot);
+// A fresh slot, the lowest free one, and its index (thread-safe).
+FrameSlot* allocate(std::uint32_t& index);
+void release(std::uint32_t index);
 
 // Counts every change that can make a cached update plan wrong: attaching,
 // detaching, a node's or a plan's death, a handler added. Never 0.

@@ -22,34 +22,33 @@ constexpr std::size_t kWordsPerChunk = kChunkSlots / 64;
 // order they are made, as fresh ones would be.
 class Store {
 public:
-    FrameSlot* allocate() {
+    FrameSlot* allocate(std::uint32_t& index) {
         const std::lock_guard<std::mutex> lock(mMutex);
         for (; mLowestWord < mFree.size(); ++mLowestWord) {
             std::uint64_t& word = mFree[mLowestWord];
             if (word != 0) {
                 const auto bit = static_cast<std::size_t>(std::countr_zero(word));
                 word &= word - 1;
-                return take(mLowestWord * 64 + bit);
+                return take(mLowestWord * 64 + bit, index);
             }
         }
         mChunks.push_back(std::make_unique<FrameSlot[]>(kChunkSlots));
         mFree.resize(mFree.size() + kWordsPerChunk, ~std::uint64_t{0});
         mFree[mLowestWord] &= ~std::uint64_t{1};
-        return take(mLowestWord * 64);
+        return take(mLowestWord * 64, index);
     }
 
-    void release(FrameSlot* slot) {
+    void release(std::size_t index) {
         const std::lock_guard<std::mutex> lock(mMutex);
-        const std::size_t index = slot->mStoreIndex;
         mFree[index / 64] |= std::uint64_t{1} << (index % 64);
         mLowestWord = std::min(mLowestWord, index / 64);
     }
 
 private:
-    FrameSlot* take(std::size_t index) {
+    FrameSlot* take(std::size_t index, std::uint32_t& taken) {
         FrameSlot* slot = &mChunks[index / kChunkSlots][index % kChunkSlots];
         *slot = FrameSlot{};
-        slot->mStoreIndex = static_cast<std::uint32_t>(index);
+        taken = static_cast<std::uint32_t>(index);
         return slot;
     }
 
@@ -67,14 +66,12 @@ Store& store() {
 
 } // namespace
 
-FrameSlot* allocate() {
-    return store().allocate();
+FrameSlot* allocate(std::uint32_t& index) {
+    return store().allocate(index);
 }
 
-void release(FrameSlot* slot) {
-    if (slot != nullptr) {
-        store().release(slot);
-    }
+void release(std::uint32_t index) {
+    store().release(index);
 }
 
 } // namespace norvo::scene::frame_store

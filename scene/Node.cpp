@@ -35,8 +35,8 @@ Node::~Node() {
     // Plans holding this node or its subtree are out of date.
     frame_store::bumpGeneration();
     for (const auto& child : mChildren) {
-        if (child->mSlot->mParent == this) {
-            child->mSlot->mParent = nullptr;
+        if (child->mParent == this) {
+            child->mParent = nullptr;
         }
     }
     if (mChildren.empty()) {
@@ -76,7 +76,7 @@ bool Node::attachChild(Frame* child) {
     // never walks the whole chain above.
     const Node* childNode = child->asNode();
     if (childNode != nullptr && !childNode->mChildren.empty()) {
-        for (const Frame* frame = mSlot->mParent; frame != nullptr; frame = frame->mSlot->mParent) {
+        for (const Frame* frame = mParent; frame != nullptr; frame = frame->mParent) {
             if (frame == child) {
                 return false;
             }
@@ -84,13 +84,13 @@ bool Node::attachChild(Frame* child) {
     }
     // The new reference first: detaching from the old parent may drop the
     // child's last other one.
-    Node* previous = child->mSlot->mParent;
+    Node* previous = child->mParent;
     mChildren.emplace_back(child);
     if (previous != nullptr) {
         previous->detachChild(child);
     }
-    if (child->mSlot->mParent != this) {
-        child->mSlot->mParent = this;
+    if (child->mParent != this) {
+        child->mParent = this;
         child->mSlot->mDirty = true;
     }
     mSlot->mDirty = true;
@@ -103,7 +103,7 @@ bool Node::detachChild(Frame* child) {
         if (it->get() == child) {
             const ::core::SmartPtr<Frame> keep = *it;
             mChildren.erase(it);
-            child->mSlot->mParent = nullptr;
+            child->mParent = nullptr;
             frame_store::bumpGeneration();
             return true;
         }
@@ -117,7 +117,7 @@ bool Node::isDescendant(const Frame* frame) const {
     if (frame == nullptr) {
         return false;
     }
-    for (const Node* node = frame->mSlot->mParent; node != nullptr; node = node->mSlot->mParent) {
+    for (const Node* node = frame->mParent; node != nullptr; node = node->mParent) {
         if (node == this) {
             return true;
         }

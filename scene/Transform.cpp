@@ -207,11 +207,12 @@ bool invertInPlace(Transform& transform) {
 
 std::array<float, 3> transformPoint(const Transform& transform, const std::array<float, 3>& point) {
     const auto& m = transform.mMatrix;
-    std::array<float, 3> result{};
-    for (int column = 0; column < 3; ++column) {
-        result[column] = m[0][column] * point[0] + m[1][column] * point[1] + m[2][column] * point[2] + m[3][column];
-    }
-    return result;
+    // Each component in a value of its own: filled one by one in memory, the
+    // array came back through a store the caller's load had to wait for.
+    const auto component = [&](int column) {
+        return m[0][column] * point[0] + m[1][column] * point[1] + m[2][column] * point[2] + m[3][column];
+    };
+    return {component(0), component(1), component(2)};
 }
 
 } // namespace norvo::scene

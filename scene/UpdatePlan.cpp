@@ -59,16 +59,15 @@ void UpdatePlan::rebuild() {
         const auto [frame, parent] = pending.back();
         pending.pop_back();
         const auto index = static_cast<std::uint32_t>(mEntries.size());
-        FrameSlot* slot = frame->mSlot;
-        if (slot->mPlanGeneration == mGeneration && slot->mPlan != this) {
+        if (frame->mPlanGeneration == mGeneration && frame->mPlan != this) {
             // That plan is alive (a plan's death starts a new generation).
-            slot->mPlan->mOverlaps = true;
+            frame->mPlan->mOverlaps = true;
             mOverlaps = true;
         }
-        slot->mPlan = this;
-        slot->mPlanGeneration = mGeneration;
-        slot->mPlanIndex = index;
-        mEntries.push_back({slot, frame, parent, index + 1});
+        frame->mPlan = this;
+        frame->mPlanGeneration = mGeneration;
+        frame->mPlanIndex = index;
+        mEntries.push_back({frame->mSlot, frame, parent, index + 1});
         mHasHandlers = mHasHandlers || frame->hasHandlers();
         Node* node = frame->asNode();
         if (node != nullptr) {
@@ -103,7 +102,7 @@ bool UpdatePlan::allowsFlatPass(bool runHandlers) const {
 }
 
 void UpdatePlan::update(float time, bool runHandlers) {
-    const Node* outer = mEntries.front().mSlot->mParent;
+    const Node* outer = mRoot.mParent;
     const bool outerDirty = outer != nullptr && outer->mSlot->mDirty;
     // Frames dirtied from here on (by a frame's own code, or still dirty
     // after their step) go into a fresh queue for the next pass.
@@ -187,8 +186,9 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
             entry.mFrame->composeWorld();
             showAncestorsDirty(i, begin, false);
         } else {
+            const Node* outer = parent >= 0 ? nullptr : mRoot.mParent;
             const FrameSlot* parentSlot =
-                parent >= 0 ? entries[parent].mSlot : (slot.mParent != nullptr ? slot.mParent->mSlot : nullptr);
+                parent >= 0 ? entries[parent].mSlot : (outer != nullptr ? outer->mSlot : nullptr);
             if (parentSlot != nullptr) {
                 slot.mWorld = (flags & Frame::FLAG_AFFINE) != 0 ? composeAffine(slot.mLocal, parentSlot->mWorld)
                                                                  : composeFull(slot.mLocal, parentSlot->mWorld);
@@ -196,7 +196,11 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
                 slot.mWorld = slot.mLocal;
             }
         }
-        slot.mInverseStale = true;
+        // Flags written only when they change: the line holding them and
+        // the local transform is then only read, never written back.
+        if (!slot.mInverseStale) {
+            slot.mInverseStale = true;
+        }
         slot.mCurrentBound = slot.mModelBound;
         if ((flags & Frame::FLAG_WORLD_BOUND) != 0) {
             const Transform& world = slot.mWorld;
@@ -205,7 +209,9 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
                 std::max({std::fabs(world.mScale[0]), std::fabs(world.mScale[1]), std::fabs(world.mScale[2])});
             slot.mWorldBound.mRadius = slot.mCurrentBound.mRadius * largest;
         }
-        slot.mDirty = false;
+        if (slot.mDirty) {
+            slot.mDirty = false;
+        }
     }
 }
 
