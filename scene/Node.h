@@ -52,6 +52,8 @@ public:
     };
 
 private:
+    friend const UpdatePlan* updatePlanOf(const Node& node);
+
     template <typename Ref>
     void updateTree(float time, bool runHandlers);
     // Calls visit(frame, frame as a node or none) for this node and every

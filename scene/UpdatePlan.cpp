@@ -35,6 +35,10 @@ bool isPlainClass(const std::type_info& type) {
 
 } // namespace
 
+const UpdatePlan* updatePlanOf(const Node& node) {
+    return node.mPlan.get();
+}
+
 void UpdatePlan::registerPlainFrameClass(const std::type_info& type) {
     PlainClasses& classes = plainClasses();
     const std::lock_guard<std::mutex> lock(classes.mMutex);
@@ -47,6 +51,7 @@ void UpdatePlan::rebuild() {
     mGeneration = frame_store::generation();
     mEntries.clear();
     mKinds.clear();
+    mVirtuals.clear();
     mQueue.clear();
     mOverflow = false;
     mOverlaps = false;
@@ -80,6 +85,7 @@ void UpdatePlan::rebuild() {
             mKinds.push_back(0);
         } else {
             mKinds.push_back(kVirtual);
+            mVirtuals.push_back(index);
             mHasForeignOverride = mHasForeignOverride || typeid(*frame) != typeid(Camera);
         }
     }
@@ -118,15 +124,29 @@ void UpdatePlan::update(float time, bool runHandlers) {
     } else {
         // Subtrees are contiguous and nested or apart: in order, a queued
         // frame inside a range done already is skipped.
+        // Frames with an update of their own are called on every pass, as
+        // the walk calls them, each at its place in the order.
         std::sort(mTaken.begin(), mTaken.end());
         std::uint32_t done = 0;
+        std::size_t nextVirtual = 0;
+        const auto runVirtualsBefore = [&](std::uint32_t limit) {
+            for (; nextVirtual < mVirtuals.size() && mVirtuals[nextVirtual] < limit; ++nextVirtual) {
+                const std::uint32_t index = mVirtuals[nextVirtual];
+                if (index >= done) {
+                    runRange(index, index + 1, outerDirty, time, runHandlers);
+                    done = index + 1;
+                }
+            }
+        };
         for (const std::uint32_t index : mTaken) {
             if (index < done || index >= count) {
                 continue;
             }
+            runVirtualsBefore(index);
             done = mEntries[index].mEnd;
             runRange(index, done, outerDirty, time, runHandlers);
         }
+        runVirtualsBefore(count);
     }
     mTaken.clear();
 }

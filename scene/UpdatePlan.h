@@ -89,6 +89,8 @@ private:
     std::uint64_t mGeneration = 0;
     std::vector<Entry> mEntries;
     std::vector<std::uint8_t> mKinds;
+    // The places of the frames of kind kVirtual, in order.
+    std::vector<std::uint32_t> mVirtuals;
     std::vector<std::uint8_t> mState;
     std::vector<std::uint32_t> mQueue;
     std::vector<std::uint32_t> mTaken;
@@ -103,5 +105,9 @@ private:
     bool mHasForeignOverride = false;
     bool mSwept = false;
 };
+
+// The plan the node's last update made (none before its first), for tests
+// and diagnostics.
+const UpdatePlan* updatePlanOf(const Node& node);
 
 } // namespace norvo::scene
