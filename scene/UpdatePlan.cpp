@@ -117,6 +117,7 @@ void UpdatePlan::update(float time, bool runHandlers) {
     const bool full = !mSwept || mOverflow || mOverlaps || outerDirty;
     mOverflow = false;
     mSwept = true;
+    mLastPassFlat = true;
     mLastPassSteps = 0;
     const auto count = static_cast<std::uint32_t>(mEntries.size());
     if (full) {

@@ -53,6 +53,7 @@ public:
 
     // The tree walk ran instead: the next pass sweeps the whole plan.
     void forgetQueue() {
+        mLastPassFlat = false;
         mSwept = false;
         mQueue.clear();
         mOverflow = false;
@@ -61,6 +62,8 @@ public:
     std::size_t size() const { return mEntries.size(); }
     // How many frames the last pass stepped (its merged ranges).
     std::size_t getLastPassSteps() const { return mLastPassSteps; }
+    // Whether the last update was this plan's pass (not the tree walk).
+    bool wasLastPassFlat() const { return mLastPassFlat; }
 
     // A class outside this library whose update, updateProperties and
     // updateEffects are Frame's own (a mesh): its frames are stepped in place.
@@ -104,6 +107,7 @@ private:
     bool mHasHandlers = false;
     bool mHasForeignOverride = false;
     bool mSwept = false;
+    bool mLastPassFlat = false;
 };
 
 // The plan the node's last update made (none before its first), for tests
