@@ -21,10 +21,12 @@ struct FrameSlot {
     bool mCustomComposition = false;
     bool mInverseStale = true;
     bool mInverseSingular = false;
+    // What the pass reads, then what it writes, so that the lines it
+    // writes back are as few as can be.
     Transform mLocal;
-    Transform mWorld;
-    Sphere mCurrentBound;
     Sphere mModelBound;
+    Sphere mCurrentBound;
+    Transform mWorld;
     Sphere mWorldBound;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <typeindex>
 #include <utility>
@@ -50,6 +51,7 @@ void UpdatePlan::registerPlainFrameClass(const std::type_info& type) {
 void UpdatePlan::rebuild() {
     mGeneration = frame_store::generation();
     mEntries.clear();
+    mFrames.clear();
     mKinds.clear();
     mVirtuals.clear();
     mQueue.clear();
@@ -72,7 +74,8 @@ void UpdatePlan::rebuild() {
         frame->mPlan = this;
         frame->mPlanGeneration = mGeneration;
         frame->mPlanIndex = index;
-        mEntries.push_back({frame->mSlot, frame, parent, index + 1});
+        mEntries.push_back({frame->mSlot, parent, index + 1});
+        mFrames.push_back(frame);
         mHasHandlers = mHasHandlers || frame->hasHandlers();
         Node* node = frame->asNode();
         if (node != nullptr) {
@@ -160,6 +163,12 @@ void UpdatePlan::showAncestorsDirty(std::uint32_t index, std::uint32_t begin, bo
     }
 }
 
+namespace {
+// Slots are asked for this many frames ahead, for writing: most lie in
+// memory order, but a scene built in another order does not.
+constexpr std::uint32_t kPrefetchAhead = 6;
+} // namespace
+
 void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirty, float time, bool runHandlers) {
     mLastPassSteps += end - begin;
     Entry* const entries = mEntries.data();
@@ -168,12 +177,18 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
     for (std::uint32_t i = begin; i < end; ++i) {
         const Entry& entry = entries[i];
         FrameSlot& slot = *entry.mSlot;
+        if (i + kPrefetchAhead < end) {
+            const char* ahead = reinterpret_cast<const char*>(entries[i + kPrefetchAhead].mSlot);
+            for (std::size_t line = 0; line < sizeof(FrameSlot); line += 64) {
+                __builtin_prefetch(ahead + line, 1);
+            }
+        }
         const std::int32_t parent = entry.mParent;
         if ((kinds[i] & kVirtual) != 0) {
             // A leaf with its own update: called in place, with its
             // ancestors' flags as the walk leaves them at this point.
             showAncestorsDirty(i, begin, true);
-            entry.mFrame->update(time, runHandlers);
+            mFrames[i]->update(time, runHandlers);
             showAncestorsDirty(i, begin, false);
             state[i] = 0;
             if (slot.mDirty) {
@@ -204,7 +219,7 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
         if (slot.mCustomComposition) {
             slot.mDirty = true;
             showAncestorsDirty(i, begin, true);
-            entry.mFrame->composeWorld();
+            mFrames[i]->composeWorld();
             showAncestorsDirty(i, begin, false);
         } else {
             const Node* outer = parent >= 0 ? nullptr : mRoot.mParent;
@@ -222,7 +237,11 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
         if (!slot.mInverseStale) {
             slot.mInverseStale = true;
         }
-        slot.mCurrentBound = slot.mModelBound;
+        // Written only when it changes (by its bytes, as a copy would
+        // leave it), like the flags.
+        if (std::memcmp(&slot.mCurrentBound, &slot.mModelBound, sizeof(Sphere)) != 0) {
+            slot.mCurrentBound = slot.mModelBound;
+        }
         if ((flags & Frame::FLAG_WORLD_BOUND) != 0) {
             const Transform& world = slot.mWorld;
             slot.mWorldBound.mCentre = transformPoint(world, slot.mCurrentBound.mCentre);
@@ -238,7 +257,7 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
 
 void UpdatePlan::updateProperties() {
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        Frame* frame = mEntries[i].mFrame;
+        Frame* frame = mFrames[i];
         if ((mKinds[i] & kNode) != 0) {
             frame->Frame::updateProperties();
         } else {
@@ -249,7 +268,7 @@ void UpdatePlan::updateProperties() {
 
 void UpdatePlan::updateEffects() {
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        Frame* frame = mEntries[i].mFrame;
+        Frame* frame = mFrames[i];
         if ((mKinds[i] & kNode) != 0) {
             frame->Frame::updateEffects();
         } else {

@@ -75,9 +75,9 @@ private:
     static constexpr std::uint8_t kEffective = 0x1; // dirty in this pass (its own or its parent's)
     static constexpr std::uint8_t kCleared = 0x2;   // recomputed, and its dirty flag cleared
 
+    // 16 bytes: the pass reads one per frame.
     struct Entry {
         FrameSlot* mSlot;
-        Frame* mFrame;
         std::int32_t mParent; // -1 for the root
         std::uint32_t mEnd;   // one past the subtree
     };
@@ -91,6 +91,7 @@ private:
     Node& mRoot;
     std::uint64_t mGeneration = 0;
     std::vector<Entry> mEntries;
+    std::vector<Frame*> mFrames; // beside the entries: needed for calls only
     std::vector<std::uint8_t> mKinds;
     // The places of the frames of kind kVirtual, in order.
     std::vector<std::uint32_t> mVirtuals;
