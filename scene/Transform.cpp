@@ -121,8 +121,9 @@ Transform composeFull(const Transform& local, const Transform& parent) {
     return result;
 }
 
-Transform composeAffine(const Transform& local, const Transform& parent) {
-    Transform result;
+namespace {
+// The affine product, shared by the two forms so that they agree bit for bit.
+inline void affineProduct(Transform& result, const Transform& local, const Transform& parent) {
     const auto& a = local.mMatrix;
     const auto& b = parent.mMatrix;
     // Rows 0..2 are the 3x3 part, row 3 the translation; neither fourth
@@ -140,7 +141,18 @@ Transform composeAffine(const Transform& local, const Transform& parent) {
     for (int i = 0; i < 3; ++i) {
         result.mScale[i] = local.mScale[i] * parent.mScale[i];
     }
+}
+} // namespace
+
+Transform composeAffine(const Transform& local, const Transform& parent) {
+    Transform result;
+    affineProduct(result, local, parent);
     return result;
+}
+
+void composeAffineInto(Transform& __restrict result, const Transform& __restrict local,
+                       const Transform& __restrict parent) {
+    affineProduct(result, local, parent);
 }
 
 bool invertInPlace(Transform& transform) {

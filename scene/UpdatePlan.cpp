@@ -226,8 +226,11 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
             const FrameSlot* parentSlot =
                 parent >= 0 ? entries[parent].mSlot : (outer != nullptr ? outer->mSlot : nullptr);
             if (parentSlot != nullptr) {
-                slot.mWorld = (flags & Frame::FLAG_AFFINE) != 0 ? composeAffine(slot.mLocal, parentSlot->mWorld)
-                                                                 : composeFull(slot.mLocal, parentSlot->mWorld);
+                if ((flags & Frame::FLAG_AFFINE) != 0) {
+                    composeAffineInto(slot.mWorld, slot.mLocal, parentSlot->mWorld);
+                } else {
+                    slot.mWorld = composeFull(slot.mLocal, parentSlot->mWorld);
+                }
             } else {
                 slot.mWorld = slot.mLocal;
             }
