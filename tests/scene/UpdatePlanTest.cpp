@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -602,6 +604,38 @@ TEST(UpdatePlanTest, SlotsStayInPlaceAndFollowEachOtherInTheOrderMade) {
     // frame of another test; a free list taken last freed first would give
     // none that follow.
     EXPECT_GE(following, again.size() * 99 / 100);
+}
+
+TEST(UpdatePlanTest, FramesMadeAndFreedOnSeveralThreadsGetSlotsOfTheirOwn) {
+    // Loader threads make frames while others die: every live frame has a
+    // slot no other live frame has.
+    constexpr int kThreads = 4;
+    constexpr int kFrames = 5000;
+    std::vector<std::vector<::core::SmartPtr<Frame>>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kFrames; ++i) {
+                made[static_cast<std::size_t>(t)].emplace_back(new Frame("f"));
+                if (i % 3 == 2) {
+                    made[static_cast<std::size_t>(t)].erase(made[static_cast<std::size_t>(t)].end() - 2);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::set<const Transform*> slots;
+    std::size_t live = 0;
+    for (const auto& frames : made) {
+        for (const auto& frame : frames) {
+            slots.insert(&frame->getWorldTransform());
+            ++live;
+        }
+    }
+    EXPECT_EQ(live, static_cast<std::size_t>(kThreads) * (kFrames - kFrames / 3));
+    EXPECT_EQ(slots.size(), live);
 }
 
 } // namespace
