@@ -204,18 +204,21 @@ bool Frame::updateOwn(float time, bool runHandlers) {
     if (mSlot->mCustomComposition) {
         composeWorld();
     } else if (mParent != nullptr) {
-        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, mParent->mSlot->mWorld) : composeFull(mSlot->mLocal, mParent->mSlot->mWorld);
+        const Transform& parentWorld = mParent->mSlot->mWorld;
+        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, parentWorld)
+                                                   : composeFull(mSlot->mLocal, parentWorld);
     } else {
         mSlot->mWorld = mSlot->mLocal;
     }
     mSlot->mInverseStale = true;
     mSlot->mCurrentBound = mSlot->mModelBound;
     if ((flags & FLAG_WORLD_BOUND) != 0) {
-        mSlot->mWorldBound.mCentre = transformPoint(mSlot->mWorld, mSlot->mCurrentBound.mCentre);
+        const Transform& world = mSlot->mWorld;
+        mSlot->mWorldBound.mCentre = transformPoint(world, mSlot->mCurrentBound.mCentre);
         // By magnitude: a mirrored axis (a negative scale) must not shrink
         // the bound, nor turn its radius negative.
         const float largest =
-            std::max({std::fabs(mSlot->mWorld.mScale[0]), std::fabs(mSlot->mWorld.mScale[1]), std::fabs(mSlot->mWorld.mScale[2])});
+            std::max({std::fabs(world.mScale[0]), std::fabs(world.mScale[1]), std::fabs(world.mScale[2])});
         mSlot->mWorldBound.mRadius = mSlot->mCurrentBound.mRadius * largest;
     }
     return true;

@@ -126,15 +126,14 @@ bool Node::isDescendant(const Frame* frame) const {
 }
 
 namespace {
-// Each child is an allocation of its own, a cache miss or two away, and the
-// pass is one long chain of such misses. Asking for the next frame's lines
-// before the work in front of it lets them arrive meanwhile.
+// The walk (it runs when handlers do) goes from frame object to frame
+// object, each a cache miss or two away. Asking for the next frame's slot
+// lines before the work in front of it lets them arrive meanwhile.
 inline void prefetchUpdateFields(const Frame& frame, const void* first, const void* end) {
     __builtin_prefetch(&frame); // the vtable pointer
     for (const char* line = static_cast<const char*>(first); line < end; line += 64) {
         __builtin_prefetch(line);
     }
-    __builtin_prefetch(end); // a node's child list right after them
 }
 } // namespace
 

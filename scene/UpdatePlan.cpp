@@ -156,10 +156,13 @@ void UpdatePlan::update(float time, bool runHandlers) {
 }
 
 void UpdatePlan::showAncestorsDirty(std::uint32_t index, std::uint32_t begin, bool dirty) {
-    for (std::int32_t a = mEntries[index].mParent; a >= static_cast<std::int32_t>(begin); a = mEntries[static_cast<std::size_t>(a)].mParent) {
-        if ((mState[static_cast<std::size_t>(a)] & kCleared) != 0) {
-            mEntries[static_cast<std::size_t>(a)].mSlot->mDirty = dirty;
+    // The ancestors inside the range; those above it are as the pass found them.
+    for (std::int32_t a = mEntries[index].mParent; a >= static_cast<std::int32_t>(begin);) {
+        const auto ancestor = static_cast<std::size_t>(a);
+        if ((mState[ancestor] & kCleared) != 0) {
+            mEntries[ancestor].mSlot->mDirty = dirty;
         }
+        a = mEntries[ancestor].mParent;
     }
 }
 
