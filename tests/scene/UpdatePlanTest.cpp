@@ -318,6 +318,12 @@ TEST(UpdatePlanTest, TheFlatPassLeavesEveryFrameAsTheTreeWalkDoes) {
             for (const std::size_t index : c.alsoUpdated) {
                 move(walked.at(index + 1), static_cast<int>(round));
                 move(flat.at(index + 1), static_cast<int>(round));
+                if (round % 2 == 1) {
+                    // The node's own parent dirty: its subtree follows the
+                    // parent's world as it stands.
+                    move(walked.root(), 120 + static_cast<int>(round));
+                    move(flat.root(), 120 + static_cast<int>(round));
+                }
                 walked.node(index).update(0.25f, true);
                 flat.node(index).update(0.25f, runHandlers);
             }
@@ -399,6 +405,29 @@ TEST(UpdatePlanTest, APartialPassRecomputesExactlyTheMovedSubtrees) {
     move(*scene.root, 45);
     scene.root->update(0.0f, false);
     EXPECT_EQ(plan->getLastPassSteps(), plan->size());
+}
+
+TEST(UpdatePlanTest, ANodeUnderADirtyParentRecomputesItsWholeSubtreeEveryUpdate) {
+    // Only the middle node is ever updated: its parent stays dirty, so the
+    // walk composed the node and everything below on every update.
+    ::core::SmartPtr<Node> top(new Node("top"));
+    ::core::SmartPtr<Node> middle(new Node("middle"));
+    ::core::SmartPtr<Frame> leaf(new Frame("leaf"));
+    top->attachChild(middle.get());
+    middle->attachChild(leaf.get());
+    move(*top, 1);
+    move(*leaf, 2);
+    middle->update(0.0f, false);
+    // A local the leaf is not told to use: only the flag of the node's
+    // parent makes the next update take it.
+    leaf->setLocalTransform(localOf(4));
+    leaf->setDirty(false);
+    middle->update(0.0f, false);
+    EXPECT_TRUE(top->isDirty());
+    EXPECT_FALSE(middle->isDirty());
+    EXPECT_EQ(middle->getWorldTransform(), top->getWorldTransform()); // an identity local under it
+    EXPECT_EQ(leaf->getWorldTransform(), scene::composeAffine(localOf(4), middle->getWorldTransform()));
+    EXPECT_EQ(scene::updatePlanOf(*middle)->getLastPassSteps(), 2u);
 }
 
 TEST(UpdatePlanTest, ThePlanIsRebuiltAfterAttachDetachDestructionAndNewHandlers) {
