@@ -1,8 +1,9 @@
 // The frame update pass over 100,000 frames (10,000 chains of depth 10 under
 // one root, each frame with a property of its own) against a plain loop that
-// composes the same transforms in the same order (target: at most 1.5); and
-// reading 100,000 frame records against reading as many named-object records
-// of the same size (reported, no target: read the two rows of the table);
+// composes the same transforms in the same order (target: at most 1.5); the
+// same update with 1% of the frames moved against the full one (target: at
+// most 0.05); reading 100,000 frame records against reading as many
+// named-object records of the same size (target: at most 2);
 // and building a chain of 40,000 nodes, parent first and child first,
 // against making the same nodes unattached (target: at most 3 each; the
 // cycle check of attaching once made the parent-first chain quadratic).
@@ -64,6 +65,41 @@ void BM_SceneUpdate(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.root->getWorldTransform());
 }
 BENCHMARK(BM_SceneUpdate)->Unit(benchmark::kMillisecond);
+
+// The same scene with 1% of its frames moving, as objects of a city do: in
+// every tenth chain the node at level 8 (1,000 frames spread evenly over the
+// scene, each carrying its leaf, so 2,000 frames follow), given a new local
+// transform each iteration, then the update of the whole scene from the
+// root. The scene is updated once before, as it would have been the frame
+// before.
+constexpr int kMovingLevel = 8;
+constexpr int kMovingEvery = 10;
+
+void BM_SceneUpdateOnePercent(benchmark::State& state) {
+    Scene scene;
+    std::vector<Frame*> moving;
+    const auto& chains = scene.root->getChildren();
+    for (std::size_t chain = 0; chain < chains.size(); chain += kMovingEvery) {
+        Frame* frame = chains[chain].get();
+        for (int level = 0; level < kMovingLevel; ++level) {
+            frame = frame->asNode()->getChildren().front().get();
+        }
+        moving.push_back(frame);
+    }
+    scene.root->update(0.0f, false);
+    int step = 0;
+    for (auto _ : state) {
+        Transform local = localOf(kMovingLevel);
+        local.mMatrix[3][2] = static_cast<float>(++step % 7);
+        for (Frame* frame : moving) {
+            frame->setLocalTransform(local);
+        }
+        scene.root->update(0.0f, false);
+    }
+    benchmark::DoNotOptimize(moving.back()->getWorldTransform());
+    state.counters["moved"] = static_cast<double>(moving.size());
+}
+BENCHMARK(BM_SceneUpdateOnePercent)->Unit(benchmark::kMillisecond);
 
 // The same products over flat arrays, parent before child.
 void BM_PlainComposition(benchmark::State& state) {
@@ -185,10 +221,11 @@ BENCHMARK(BM_ReadNamedObjects)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // The reading ratio has no target: BM_ReadFrames / BM_ReadNamedObjects is
-    // read off the table.
+    // Guarded: the test command's regression check watches these.
     return norvo::bench::runWithRatios(argc, argv,
-                                       {{"BM_SceneUpdate", "BM_PlainComposition", 1.5},
+                                       {{"BM_SceneUpdate", "BM_PlainComposition", 1.5, true},
+                                        {"BM_SceneUpdateOnePercent", "BM_SceneUpdate", 0.05, true},
+                                        {"BM_ReadFrames", "BM_ReadNamedObjects", 2.0, true},
                                         {"BM_BuildChainParentFirst", "BM_MakeChainNodes", 3.0},
                                         {"BM_BuildChainChildFirst", "BM_MakeChainNodes", 3.0}});
 }

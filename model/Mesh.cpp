@@ -10,6 +10,7 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 #include "renderer/GeometryData.h"
+#include "scene/UpdatePlan.h"
 #include "shading/Material.h"
 #include "shading/MaterialInfo.h"
 #include "shading/MaterialManager.h"
@@ -22,6 +23,11 @@ NORVO_DEFINE_TYPE(Mesh, "Mesh", &Frame::sType)
 NORVO_REGISTER_FACTORY(Mesh)
 NORVO_DEFINE_SERIALIZABLE(Mesh, Mesh::Deserializer_1, Mesh::Deserializer_2, Mesh::Deserializer_3,
                           Mesh::Deserializer_4)
+
+namespace {
+// A mesh keeps Frame's own update steps: the scene update steps it in place.
+const bool sPlainUpdate = (UpdatePlan::registerPlainFrameClass(typeid(Mesh)), true);
+} // namespace
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "scene/FX.h"
 #include "scene/Node.h"
 #include "scene/PropertyCloningOption.h"
+#include "scene/UpdatePlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,17 @@ bool isDefault(const geometry::PickData& pick) {
 
 Frame::Frame(std::string name, std::int32_t kind)
     : HandledObject(std::move(name)), mMaxVisibleDistance(kFarthest), mMaxUpdateDistance(kFarthest),
-      mKind(kind) {}
+      mKind(kind), mSlot(frame_store::allocate(mSlotIndex)) {
+    mSlot->mFlags = kDefaultFlags;
+}
 
 Frame::~Frame() {
+    // A frame still in a current plan (none should be: a frame in a tree is
+    // held by its parent) must not leave the plan a dead slot.
+    if (mPlanGeneration == frame_store::generation()) {
+        frame_store::bumpGeneration();
+    }
+    frame_store::release(mSlotIndex);
     // Out of every effect's sets first, so that none keeps a pointer to this
     // frame once the lists release them.
     for (const EffectList* list : {mOwnEffects.get(), mInheritedEffects.get()}) {
@@ -86,8 +95,19 @@ const EffectList& Frame::getInheritedEffects() const {
 }
 
 void Frame::setLocalTransform(const Transform& local) {
-    mLocal = local;
-    mDirty = true;
+    mSlot->mLocal = local;
+    markDirty();
+}
+
+void Frame::markDirty() {
+    // Already dirty: the plan has it queued (every dirty frame of a plan is).
+    if (mSlot->mDirty) {
+        return;
+    }
+    mSlot->mDirty = true;
+    if (mPlanGeneration == frame_store::generation()) {
+        mPlan->queue(mPlanIndex);
+    }
 }
 
 const Transform& Frame::getInverseWorldTransform() {
@@ -97,16 +117,16 @@ const Transform& Frame::getInverseWorldTransform() {
 
 bool Frame::isInverseSingular() {
     refreshInverse();
-    return mInverseSingular;
+    return mSlot->mInverseSingular;
 }
 
 void Frame::refreshInverse() {
-    if (!mInverseStale) {
+    if (!mSlot->mInverseStale) {
         return;
     }
-    mInverseWorld = mWorld;
-    mInverseSingular = !invertInPlace(mInverseWorld);
-    mInverseStale = false;
+    mInverseWorld = mSlot->mWorld;
+    mSlot->mInverseSingular = !invertInPlace(mInverseWorld);
+    mSlot->mInverseStale = false;
 }
 
 PropertySet& Frame::getOwnProperties() {
@@ -155,14 +175,14 @@ void Frame::setProperty(Property* property) {
 
 void Frame::update(float time, bool runHandlers) {
     if (updateOwn(time, runHandlers)) {
-        mDirty = false;
+        mSlot->mDirty = false;
     }
 }
 
 bool Frame::updateOwn(float time, bool runHandlers) {
     // Read once: a handler that changes the flags acts on the next update.
-    const std::uint32_t flags = mFlags;
-    const bool parentDirty = mParent != nullptr && mParent->mDirty;
+    const std::uint32_t flags = mSlot->mFlags;
+    const bool parentDirty = mParent != nullptr && mParent->mSlot->mDirty;
     if (runHandlers) {
         if ((flags & FLAG_RUN_HANDLERS) != 0) {
             HandledObject::runHandlers(time);
@@ -177,26 +197,29 @@ bool Frame::updateOwn(float time, bool runHandlers) {
             }
         }
     }
-    mDirty = mDirty || parentDirty;
-    if (!mDirty || (flags & FLAG_WORLD_TRANSFORM) == 0) {
+    mSlot->mDirty = mSlot->mDirty || parentDirty;
+    if (!mSlot->mDirty || (flags & FLAG_WORLD_TRANSFORM) == 0) {
         return false;
     }
-    if (mCustomComposition) {
+    if (mSlot->mCustomComposition) {
         composeWorld();
     } else if (mParent != nullptr) {
-        mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mLocal, mParent->mWorld) : composeFull(mLocal, mParent->mWorld);
+        const Transform& parentWorld = mParent->mSlot->mWorld;
+        mSlot->mWorld = (flags & FLAG_AFFINE) != 0 ? composeAffine(mSlot->mLocal, parentWorld)
+                                                   : composeFull(mSlot->mLocal, parentWorld);
     } else {
-        mWorld = mLocal;
+        mSlot->mWorld = mSlot->mLocal;
     }
-    mInverseStale = true;
-    mCurrentBound = mModelBound;
+    mSlot->mInverseStale = true;
+    mSlot->mCurrentBound = mSlot->mModelBound;
     if ((flags & FLAG_WORLD_BOUND) != 0) {
-        mWorldBound.mCentre = transformPoint(mWorld, mCurrentBound.mCentre);
+        const Transform& world = mSlot->mWorld;
+        mSlot->mWorldBound.mCentre = transformPoint(world, mSlot->mCurrentBound.mCentre);
         // By magnitude: a mirrored axis (a negative scale) must not shrink
         // the bound, nor turn its radius negative.
         const float largest =
-            std::max({std::fabs(mWorld.mScale[0]), std::fabs(mWorld.mScale[1]), std::fabs(mWorld.mScale[2])});
-        mWorldBound.mRadius = mCurrentBound.mRadius * largest;
+            std::max({std::fabs(world.mScale[0]), std::fabs(world.mScale[1]), std::fabs(world.mScale[2])});
+        mSlot->mWorldBound.mRadius = mSlot->mCurrentBound.mRadius * largest;
     }
     return true;
 }
@@ -245,16 +268,16 @@ void Frame::updateEffects() {
 }
 
 void Frame::boundChanged(std::int32_t /*flag*/) {
-    if (mParent != nullptr && (mFlags & FLAG_WORLD_BOUND) != 0) {
+    if (mParent != nullptr && (mSlot->mFlags & FLAG_WORLD_BOUND) != 0) {
         mParent->boundChanged(1);
     }
 }
 
 void Frame::composeWorld() {
     if (mParent != nullptr) {
-        mWorld = composeFull(mLocal, mParent->mWorld);
+        mSlot->mWorld = composeFull(mSlot->mLocal, mParent->mSlot->mWorld);
     } else {
-        mWorld = mLocal;
+        mSlot->mWorld = mSlot->mLocal;
     }
 }
 
@@ -286,9 +309,9 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
         return;
     }
     target->mParent = nullptr;
-    target->mLocal = mLocal;
-    target->mCurrentBound = mCurrentBound;
-    target->mModelBound = mModelBound;
+    target->mSlot->mLocal = mSlot->mLocal;
+    target->mSlot->mCurrentBound = mSlot->mCurrentBound;
+    target->mSlot->mModelBound = mSlot->mModelBound;
     // Only an option of the right class carries a mask.
     const auto* option = dynamic_cast<const PropertyCO*>(options.getOption(Property::sType));
     const std::uint16_t mask = option != nullptr ? option->getMask() : 0;
@@ -301,7 +324,7 @@ void Frame::copyTo(core::Object& copy, core::CloningOptions& options) const {
         target->mEffectiveProperties->copyFrom(defaultPropertySet());
     }
     target->mInactive = mInactive;
-    target->mDirty = true;
+    target->markDirty();
     if (mPickData || target->mPickData) {
         target->getPickData().copyFrom(std::as_const(*this).getPickData());
     }
@@ -312,10 +335,10 @@ void Frame::serialize(stream::Stream& stream, core::Serializer& serializer) cons
     HandledObject::serialize(stream, serializer);
     checkSerialize(stream.writeByte(asNode() != nullptr ? 1 : 0));
     checkSerialize(stream.writeBool(mInactive));
-    checkSerialize(mLocal.write(stream));
-    checkSerialize(writeSphere(stream, mCurrentBound));
-    checkSerialize(writeSphere(stream, mModelBound));
-    checkSerialize(stream.writeBool(mCustomComposition));
+    checkSerialize(mSlot->mLocal.write(stream));
+    checkSerialize(writeSphere(stream, mSlot->mCurrentBound));
+    checkSerialize(writeSphere(stream, mSlot->mModelBound));
+    checkSerialize(stream.writeBool(mSlot->mCustomComposition));
     // Unshared records: a frame without its own writes a new set and a new
     // pick data, made here (not the shared defaults, which a caller may have
     // written shared into this stream, making them back-references).
@@ -357,10 +380,10 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
     // Read and not used: the dynamic type says what the frame is.
     checkDeserialize(stream.readByte(isNode));
     checkDeserialize(stream.readBool(mInactive));
-    checkDeserialize(mLocal.read(stream));
-    checkDeserialize(readSphere(stream, mCurrentBound));
-    checkDeserialize(readSphere(stream, mModelBound));
-    checkDeserialize(stream.readBool(mCustomComposition));
+    checkDeserialize(mSlot->mLocal.read(stream));
+    checkDeserialize(readSphere(stream, mSlot->mCurrentBound));
+    checkDeserialize(readSphere(stream, mSlot->mModelBound));
+    checkDeserialize(stream.readBool(mSlot->mCustomComposition));
     {
         // Read into a set of the frame's own (the one it has, or a new one),
         // and a new one is kept only when the record set a slot or was

@@ -8,6 +8,7 @@
 #include "geometry/PickData.h"
 #include "scene/EffectList.h"
 #include "scene/EffectTarget.h"
+#include "scene/FrameSlot.h"
 #include "scene/HandledObject.h"
 #include "scene/Sphere.h"
 #include "scene/Transform.h"
@@ -21,6 +22,7 @@
 namespace norvo::scene {
 
 class Node;
+class UpdatePlan;
 
 class Frame : public HandledObject, public EffectTarget {
     NORVO_DECLARE_SERIALIZABLE(3)
@@ -50,33 +52,39 @@ public:
     virtual Node* asNode() { return nullptr; }
     const Node* asNode() const { return const_cast<Frame*>(this)->asNode(); }
 
-    std::uint32_t getFlags() const { return mFlags; }
-    void setFlags(std::uint32_t flags) { mFlags = flags; }
+    std::uint32_t getFlags() const { return mSlot->mFlags; }
+    void setFlags(std::uint32_t flags) { mSlot->mFlags = flags; }
     float getMaxVisibleDistance() const { return mMaxVisibleDistance; }
     void setMaxVisibleDistance(float distance) { mMaxVisibleDistance = distance; }
     float getMaxUpdateDistance() const { return mMaxUpdateDistance; }
     void setMaxUpdateDistance(float distance) { mMaxUpdateDistance = distance; }
 
-    const Transform& getLocalTransform() const { return mLocal; }
+    const Transform& getLocalTransform() const { return mSlot->mLocal; }
     // Marks the frame dirty.
     void setLocalTransform(const Transform& local);
-    const Transform& getWorldTransform() const { return mWorld; }
+    const Transform& getWorldTransform() const { return mSlot->mWorld; }
     // The cached inverse of the world transform, recomputed when stale. For a
     // singular world matrix it is the world transform itself.
     const Transform& getInverseWorldTransform();
     // Whether the last inversion found the world matrix singular.
     bool isInverseSingular();
 
-    const Sphere& getCurrentBound() const { return mCurrentBound; }
-    void setCurrentBound(const Sphere& bound) { mCurrentBound = bound; }
-    const Sphere& getModelBound() const { return mModelBound; }
-    void setModelBound(const Sphere& bound) { mModelBound = bound; }
-    const Sphere& getWorldBound() const { return mWorldBound; }
+    const Sphere& getCurrentBound() const { return mSlot->mCurrentBound; }
+    void setCurrentBound(const Sphere& bound) { mSlot->mCurrentBound = bound; }
+    const Sphere& getModelBound() const { return mSlot->mModelBound; }
+    void setModelBound(const Sphere& bound) { mSlot->mModelBound = bound; }
+    const Sphere& getWorldBound() const { return mSlot->mWorldBound; }
 
-    bool isDirty() const { return mDirty; }
-    void setDirty(bool dirty) { mDirty = dirty; }
-    bool hasCustomComposition() const { return mCustomComposition; }
-    void setCustomComposition(bool custom) { mCustomComposition = custom; }
+    bool isDirty() const { return mSlot->mDirty; }
+    void setDirty(bool dirty) {
+        if (dirty) {
+            markDirty();
+        } else {
+            mSlot->mDirty = false;
+        }
+    }
+    bool hasCustomComposition() const { return mSlot->mCustomComposition; }
+    void setCustomComposition(bool custom) { mSlot->mCustomComposition = custom; }
     bool isInactive() const { return mInactive; }
     void setInactive(bool inactive) { mInactive = inactive; }
 
@@ -154,7 +162,11 @@ protected:
 
 private:
     friend class Node;
+    friend class UpdatePlan;
 
+    // Sets the dirty flag; a frame of a current update plan tells the plan,
+    // so that its next pass recomputes this frame's subtree.
+    void markDirty();
     void refreshInverse();
     PropertySet& effectiveProperties();
 
@@ -171,20 +183,17 @@ private:
     bool mInactive = false;
     Transform mInverseWorld;
 
-    // Everything the update pass reads and writes, side by side and last, so
-    // that a node's child list follows in the same cache lines: a scene of
-    // many frames is updated at the speed of the lines it touches.
-    std::uint32_t mFlags = kDefaultFlags;
-    bool mDirty = true;
-    bool mCustomComposition = false;
-    bool mInverseStale = true;
-    bool mInverseSingular = false;
     Node* mParent = nullptr;
-    Transform mLocal;
-    Transform mWorld;
-    Sphere mCurrentBound;
-    Sphere mModelBound;
-    Sphere mWorldBound;
+    // The update plan that last took this frame in, the generation it was
+    // built in (it is alive and current while that is the process's) and
+    // the frame's place in it.
+    UpdatePlan* mPlan = nullptr;
+    std::uint64_t mPlanGeneration = 0;
+    std::uint32_t mPlanIndex = 0;
+    std::uint32_t mSlotIndex = 0;
+    // Everything the update pass reads and writes, in the frame store:
+    // frames made one after another lie side by side there.
+    FrameSlot* const mSlot;
 };
 
 } // namespace norvo::scene

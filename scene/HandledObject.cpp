@@ -4,7 +4,9 @@
 #include "object/ObjectFactory.h"
 #include "object/Serializer.h"
 #include "object/Stream.h"
+#include "scene/FrameSlot.h"
 #include "scene/ObjectHandler.h"
+#include "scene/properties/Property.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +27,9 @@ constexpr std::size_t kMinRecordSize = 12;
 HandledObject::HandledObject(std::string name) : NamedObject(std::move(name)) {}
 
 HandledObject::~HandledObject() {
+    if (mCountedAsHandledProperty) {
+        frame_store::gPropertiesWithHandlers.fetch_sub(1, std::memory_order_relaxed);
+    }
     // Taken out first: an observer that unregisters while being told must
     // not change the list being walked.
     std::vector<DestructionObserver*> observers = std::exchange(mObservers, {});
@@ -34,9 +39,16 @@ HandledObject::~HandledObject() {
 }
 
 void HandledObject::addHandler(ObjectHandler* handler) {
-    if (handler != nullptr) {
-        mHandlers.emplace_back(handler);
+    if (handler == nullptr) {
+        return;
     }
+    if (!mCountedAsHandledProperty && dynamic_cast<const Property*>(this) != nullptr) {
+        mCountedAsHandledProperty = true;
+        frame_store::gPropertiesWithHandlers.fetch_add(1, std::memory_order_relaxed);
+    }
+    mHandlers.emplace_back(handler);
+    // Update plans know which of their frames have handlers.
+    frame_store::bumpGeneration();
 }
 
 void HandledObject::runHandlers(float time) {

@@ -78,6 +78,8 @@ private:
 
     std::vector<::core::SmartPtr<ObjectHandler>> mHandlers;
     std::vector<DestructionObserver*> mObservers;
+    // Counted in the frame store's number of properties with handlers.
+    bool mCountedAsHandledProperty = false;
 };
 
 } // namespace norvo::scene

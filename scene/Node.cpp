@@ -4,6 +4,7 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 #include "scene/ObjectHandler.h"
+#include "scene/UpdatePlan.h"
 
 #include <limits>
 #include <utility>
@@ -31,6 +32,8 @@ thread_local std::vector<::core::SmartPtr<Frame>>* tDyingChildren = nullptr;
 } // namespace
 
 Node::~Node() {
+    // Plans holding this node or its subtree are out of date.
+    frame_store::bumpGeneration();
     for (const auto& child : mChildren) {
         if (child->mParent == this) {
             child->mParent = nullptr;
@@ -88,9 +91,10 @@ bool Node::attachChild(Frame* child) {
     }
     if (child->mParent != this) {
         child->mParent = this;
-        child->mDirty = true;
+        child->mSlot->mDirty = true;
     }
-    mDirty = true;
+    mSlot->mDirty = true;
+    frame_store::bumpGeneration();
     return true;
 }
 
@@ -100,6 +104,7 @@ bool Node::detachChild(Frame* child) {
             const ::core::SmartPtr<Frame> keep = *it;
             mChildren.erase(it);
             child->mParent = nullptr;
+            frame_store::bumpGeneration();
             return true;
         }
     }
@@ -121,15 +126,14 @@ bool Node::isDescendant(const Frame* frame) const {
 }
 
 namespace {
-// Each child is an allocation of its own, a cache miss or two away, and the
-// pass is one long chain of such misses. Asking for the next frame's lines
-// before the work in front of it lets them arrive meanwhile.
+// The walk (it runs when handlers do) goes from frame object to frame
+// object, each a cache miss or two away. Asking for the next frame's slot
+// lines before the work in front of it lets them arrive meanwhile.
 inline void prefetchUpdateFields(const Frame& frame, const void* first, const void* end) {
     __builtin_prefetch(&frame); // the vtable pointer
     for (const char* line = static_cast<const char*>(first); line < end; line += 64) {
         __builtin_prefetch(line);
     }
-    __builtin_prefetch(end); // a node's child list right after them
 }
 } // namespace
 
@@ -146,7 +150,7 @@ void Node::updateTree(float time, bool runHandlers) {
         bool mLeave; // the node's subtree is done: clear its dirty flag
     };
     const auto prefetch = [](const Frame& frame) {
-        prefetchUpdateFields(frame, &frame.mFlags, &frame.mWorldBound + 1);
+        prefetchUpdateFields(frame, &frame.mSlot->mFlags, &frame.mSlot->mWorldBound + 1);
     };
     std::vector<Step> pending;
     pending.push_back({Ref(this), false});
@@ -181,6 +185,18 @@ void Node::updateTree(float time, bool runHandlers) {
 }
 
 void Node::update(float time, bool runHandlers) {
+    if (!mPlan) {
+        mPlan = std::make_unique<UpdatePlan>(*this);
+    }
+    if (!mPlan->isCurrent()) {
+        mPlan->rebuild();
+    }
+    if (mPlan->allowsFlatPass(runHandlers)) {
+        mPlan->update(time, runHandlers);
+        return;
+    }
+    // The walk clears flags the plan's queue does not know of.
+    mPlan->forgetQueue();
     if (runHandlers) {
         updateTree<::core::SmartPtr<Frame>>(time, runHandlers);
     } else {
@@ -208,6 +224,10 @@ void Node::visitPreOrder(Visit visit) {
 }
 
 void Node::updateProperties() {
+    if (mPlan && mPlan->isCurrent()) {
+        mPlan->updateProperties();
+        return;
+    }
     visitPreOrder([](Frame& frame, Node* node) {
         // A node's own step here; any other frame's own override.
         if (node != nullptr) {
@@ -219,6 +239,10 @@ void Node::updateProperties() {
 }
 
 void Node::updateEffects() {
+    if (mPlan && mPlan->isCurrent()) {
+        mPlan->updateEffects();
+        return;
+    }
     visitPreOrder([](Frame& frame, Node* node) {
         if (node != nullptr) {
             node->Frame::updateEffects();

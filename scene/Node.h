@@ -3,9 +3,12 @@
 
 #include "scene/Frame.h"
 
+#include <memory>
 #include <vector>
 
 namespace norvo::scene {
+
+class UpdatePlan;
 
 class Node : public Frame {
     NORVO_DECLARE_SERIALIZABLE(2)
@@ -49,6 +52,8 @@ public:
     };
 
 private:
+    friend const UpdatePlan* updatePlanOf(const Node& node);
+
     template <typename Ref>
     void updateTree(float time, bool runHandlers);
     // Calls visit(frame, frame as a node or none) for this node and every
@@ -58,6 +63,9 @@ private:
     void readChildren(stream::Stream& stream, core::Serializer& serializer);
 
     std::vector<::core::SmartPtr<Frame>> mChildren;
+    // The flat plan of this subtree, made by the first update called on
+    // this node and rebuilt when the structure generation moved on.
+    std::unique_ptr<UpdatePlan> mPlan;
 };
 
 } // namespace norvo::scene

@@ -121,8 +121,9 @@ Transform composeFull(const Transform& local, const Transform& parent) {
     return result;
 }
 
-Transform composeAffine(const Transform& local, const Transform& parent) {
-    Transform result;
+namespace {
+// The affine product, shared by the two forms so that they agree bit for bit.
+inline void affineProduct(Transform& result, const Transform& local, const Transform& parent) {
     const auto& a = local.mMatrix;
     const auto& b = parent.mMatrix;
     // Rows 0..2 are the 3x3 part, row 3 the translation; neither fourth
@@ -140,7 +141,18 @@ Transform composeAffine(const Transform& local, const Transform& parent) {
     for (int i = 0; i < 3; ++i) {
         result.mScale[i] = local.mScale[i] * parent.mScale[i];
     }
+}
+} // namespace
+
+Transform composeAffine(const Transform& local, const Transform& parent) {
+    Transform result;
+    affineProduct(result, local, parent);
     return result;
+}
+
+void composeAffineInto(Transform& __restrict result, const Transform& __restrict local,
+                       const Transform& __restrict parent) {
+    affineProduct(result, local, parent);
 }
 
 bool invertInPlace(Transform& transform) {
@@ -207,11 +219,12 @@ bool invertInPlace(Transform& transform) {
 
 std::array<float, 3> transformPoint(const Transform& transform, const std::array<float, 3>& point) {
     const auto& m = transform.mMatrix;
-    std::array<float, 3> result{};
-    for (int column = 0; column < 3; ++column) {
-        result[column] = m[0][column] * point[0] + m[1][column] * point[1] + m[2][column] * point[2] + m[3][column];
-    }
-    return result;
+    // Each component in a value of its own: filled one by one in memory, the
+    // array came back through a store the caller's load had to wait for.
+    const auto component = [&](int column) {
+        return m[0][column] * point[0] + m[1][column] * point[1] + m[2][column] * point[2] + m[3][column];
+    };
+    return {component(0), component(1), component(2)};
 }
 
 } // namespace norvo::scene

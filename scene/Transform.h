@@ -43,6 +43,9 @@ Transform composeFull(const Transform& local, const Transform& parent);
 // translation times the parent's 3x3 plus the parent's translation, and the
 // fourth column is 0, 0, 0, 1 whatever the parent's holds.
 Transform composeAffine(const Transform& local, const Transform& parent);
+// The same product written straight into result, which must be neither of
+// the two (the update pass writes a frame's world where it lies).
+void composeAffineInto(Transform& result, const Transform& local, const Transform& parent);
 // Inverts in place. Returns false, leaving the transform as it was, when the
 // 3x3 part is singular.
 bool invertInPlace(Transform& transform);
