@@ -15,6 +15,7 @@ struct Ratio {
     std::string measured;
     std::string baseline;
     double target; // the highest acceptable measured/baseline
+    bool guarded = false; // watched by the test command's regression check
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -39,8 +40,9 @@ public:
                 continue;
             }
             const double value = measured->second / baseline->second;
-            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s\n", ratio.measured.c_str(),
-                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED");
+            std::printf("ratio %s / %s = %.3f (target <= %.2f): %s%s\n", ratio.measured.c_str(),
+                        ratio.baseline.c_str(), value, ratio.target, value <= ratio.target ? "met" : "MISSED",
+                        ratio.guarded ? " [guarded]" : "");
         }
     }
 
