@@ -101,6 +101,11 @@ TEST_F(DrawListGLTest, SortedWithTheShortPathDrawsThePixelsOfTheGivenOrderThroug
     SmartPtr<MeshData> plain = norvo::testing::squareData(VertexAttribute::STORAGE_HARDWARE, false);
     SmartPtr<MeshData> textured = norvo::testing::squareData(VertexAttribute::STORAGE_HARDWARE, true);
     SmartPtr<MeshData> host = norvo::testing::squareData(VertexAttribute::STORAGE_KEEP_HOST, true);
+    // Mirrored texture coordinates: drawn with another square's arrays, it
+    // would show.
+    norvo::testing::setStoredValues<float>(host->getAttribute(norvo::geometry::TEXCOORD0), 2,
+                                           VertexAttribute::FORMAT_FLOAT32, {1, 0, 0, 0, 0, 1, 1, 1},
+                                           VertexAttribute::STORAGE_KEEP_HOST);
     SmartPtr<norvo::texture::Texture> checker =
         norvo::texture::TexturePool::makeCheckerTexture("list.checker", {{255, 0}, {0, 255}});
     SmartPtr<norvo::texture::Texture> stripes =

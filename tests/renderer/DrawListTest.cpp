@@ -89,6 +89,9 @@ protected:
     std::size_t count(const std::function<bool(const std::string&)>& match) const {
         return static_cast<std::size_t>(std::count_if(device.gl.mCalls.begin(), device.gl.mCalls.end(), match));
     }
+    std::size_t calls(const std::string& prefix) const {
+        return count([&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+    }
     // Texture objects bound (not unbound).
     std::size_t textureBinds() const {
         return count([](const std::string& call) {
@@ -257,6 +260,7 @@ TEST_F(DrawListOnFakeGL, TexturesAreBoundAndArraysSetUpOncePerChangeInsteadOfOnc
     EXPECT_EQ(given.mDrawn.size(), 8u);
     EXPECT_EQ(textureBinds(), 8u);
     EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 8u);
+    EXPECT_EQ(calls("glTexCoordPointer"), 8u);
     EXPECT_EQ(renderer->getFrameStatistics().mDrawCalls, 8u);
 
     frame({other.get()}, false);
@@ -265,6 +269,8 @@ TEST_F(DrawListOnFakeGL, TexturesAreBoundAndArraysSetUpOncePerChangeInsteadOfOnc
     ASSERT_EQ(sorted.mDrawn.size(), 8u);
     EXPECT_EQ(textureBinds(), 2u);
     EXPECT_EQ(renderer->getFrameStatistics().mArraySetups, 2u);
+    // The coordinates follow the vertex buffer: set up when it changes.
+    EXPECT_EQ(calls("glTexCoordPointer"), 2u);
     EXPECT_EQ(renderer->getFrameStatistics().mDrawCalls, 8u);
     // Two groups of four: the first of each runs its pass, three follow it.
     EXPECT_EQ(renderer->getShortPathDraws() - shortBefore, 6u);
@@ -273,6 +279,31 @@ TEST_F(DrawListOnFakeGL, TexturesAreBoundAndArraysSetUpOncePerChangeInsteadOfOnc
         EXPECT_EQ(sorted.mDrawn[i]->getMeshData(), sorted.mDrawn[i < 4 ? 0 : 4]->getMeshData()) << i;
     }
     EXPECT_NE(sorted.mDrawn[0]->getMeshData(), sorted.mDrawn[4]->getMeshData());
+}
+
+TEST_F(DrawListOnFakeGL, CoordinatesFromHostMemoryAreHandedOverForEveryDrawAndFromBufferObjectsOnce) {
+    SmartPtr<norvo::texture::Texture> red =
+        norvo::texture::TexturePool::makeCheckerTexture("list.red", {{255, 0}, {0, 255}});
+    renderer->uploadTexture(*red);
+    SmartPtr<properties::TextureProperty> stages(new properties::TextureProperty("red"));
+    stages->getStage(0)->setTexture(red.get());
+    for (const std::uint32_t storage : {VertexAttribute::STORAGE_HARDWARE, VertexAttribute::STORAGE_KEEP_HOST}) {
+        SmartPtr<MeshData> data = quadData();
+        for (std::int32_t mapping = 0; mapping < geometry::kAttributeCount; ++mapping) {
+            data->getAttribute(static_cast<geometry::AttributeMapping>(mapping)).setStorageMask(storage);
+        }
+        meshes.clear();
+        for (int i = 0; i < 3; ++i) {
+            meshes.push_back(meshOf("mesh" + std::to_string(i), data.get(), Material::sDefaultMaterial.get()));
+            meshes.back()->setProperty(stages.get());
+            settle(*meshes.back());
+        }
+        frame(all(), true);
+        frame(all(), true);
+        const bool host = storage == VertexAttribute::STORAGE_KEEP_HOST;
+        ASSERT_EQ(calls("glTexCoordPointer(2, GL_FLOAT, 8, ptr)"), host ? 3u : 0u) << storage;
+        EXPECT_EQ(calls("glTexCoordPointer"), host ? 3u : 0u) << storage;
+    }
 }
 
 TEST_F(DrawListOnFakeGL, TheShortPathIssuesTheCallsOfTheFullPassInTheSameOrder) {
