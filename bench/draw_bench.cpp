@@ -6,11 +6,14 @@
 // figure is the drawing path, not the rasteriser. A third loop runs only the
 // materials' passes, to show their share.
 //
-// BM_DrawMeshes / BM_RawOpenGL is the figure the regression check watches:
-// drawMesh called once per mesh in the given order, what every caller of
-// drawMesh gets. BM_DrawList draws the same meshes the way a frame does
-// (scene::drawSorted: the list built, keyed and sorted every frame, then
-// drawn with its objects fetched ahead).
+// BM_DrawList / BM_RawOpenGL is the figure, the one the regression
+// check watches: the same meshes drawn the way a frame draws them
+// (scene::drawSorted, what renderFrame does with mSortDraws: the list built,
+// keyed and sorted every frame, drawn in one draw batch with each mesh's
+// objects fetched ahead). BM_DrawMeshes / BM_RawOpenGL stays as it was
+// measured before: drawMesh called once per mesh in the given order, no
+// batch, what a caller of drawMesh alone gets. BM_DrawListBuild is the
+// list's own share of BM_DrawList.
 //
 // Needs a display (Xvfb will do).
 
@@ -19,6 +22,7 @@
 #include "core/Exception.h"
 #include "geometry/MeshData.h"
 #include "model/Mesh.h"
+#include "model/DrawList.h"
 #include "model/RenderFrame.h"
 #include "renderer/RenderBuffer.h"
 #include "renderer/gl/GLFrameBuffer.h"
@@ -123,6 +127,21 @@ void BM_DrawList(benchmark::State& state, Scene& scene) {
     state.counters["draws"] = static_cast<double>(r.getFrameStatistics().mDrawCalls);
 }
 
+// The list's own share of BM_DrawList: the items made, keyed and sorted,
+// nothing drawn.
+void BM_DrawListBuild(benchmark::State& state, Scene& scene) {
+    norvo::scene::DrawList list;
+    const norvo::renderer::Transform view;
+    for (auto _ : state) {
+        list.clear();
+        for (const SmartPtr<Mesh>& mesh : scene.meshes) {
+            list.add(mesh.get(), view);
+        }
+        list.sort();
+        benchmark::DoNotOptimize(list.items().data());
+    }
+}
+
 // The material side of drawMesh alone: each mesh's passes run through the
 // material and shader with the states and lights applied, nothing drawn.
 // Shows how much of drawMesh's time the pass machinery takes.
@@ -206,9 +225,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_DrawMeshes", BM_DrawMeshes, std::ref(scene))->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_DrawList", BM_DrawList, std::ref(scene))->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_RawOpenGL", BM_RawOpenGL, std::ref(scene))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DrawListBuild", BM_DrawListBuild, std::ref(scene))
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_MaterialPassesOnly", BM_MaterialPassesOnly, std::ref(scene))
             ->Unit(benchmark::kMillisecond);
-        result = norvo::bench::runWithRatios(argc, argv, {{"BM_DrawMeshes", "BM_RawOpenGL", 1.3, true}, {"BM_DrawList", "BM_RawOpenGL", 1.3}});
+        result = norvo::bench::runWithRatios(argc, argv, {{"BM_DrawList", "BM_RawOpenGL", 1.3, true}, {"BM_DrawMeshes", "BM_RawOpenGL", 1.3}});
         scene.meshes.clear();
         target->unbind();
     }
