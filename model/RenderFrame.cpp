@@ -68,10 +68,11 @@ void prefetchObject(const void* address) {
 }
 
 void prefetchFar(const Mesh* mesh) {
+    // The whole object: drawing reads fields all over it.
     const auto* bytes = reinterpret_cast<const char*>(mesh);
-    prefetchObject(bytes);
-    prefetchObject(bytes + 64);
-    prefetchObject(bytes + 128);
+    for (std::size_t offset = 0; offset < sizeof(Mesh); offset += 64) {
+        prefetchObject(bytes + offset);
+    }
     prefetchObject(&mesh->getWorldTransform());
 }
 
