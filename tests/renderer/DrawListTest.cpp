@@ -10,6 +10,7 @@
 #include "model/Mesh.h"
 #include "model/RenderFrame.h"
 #include "renderer/gl/GLRenderer.h"
+#include "scene/Node.h"
 #include "scene/properties/AlphaProperty.h"
 #include "scene/properties/DepthProperty.h"
 #include "scene/properties/MaterialProperty.h"
@@ -376,6 +377,34 @@ TEST_F(DrawListOnFakeGL, AFrameListedAsBeforeIsDrawnInTheOrderItWasSortedInAndAR
     // Fewer meshes than before are not taken for the frame before.
     const FrameResult fewer = frame({reversed[0], reversed[1]}, true);
     EXPECT_EQ(fewer.mDrawn.size(), 2u);
+}
+
+TEST_F(DrawListOnFakeGL, AFrameThatCollectsDrawsTheMeshesUnderItsRootsAfterItsListedOnes) {
+    SmartPtr<MeshData> data = quadData();
+    SmartPtr<norvo::scene::Node> root(new norvo::scene::Node("root"));
+    SmartPtr<norvo::scene::Node> inner(new norvo::scene::Node("inner"));
+    for (const char* name : {"a", "b", "c", "listed"}) {
+        meshes.push_back(meshOf(name, data.get(), Material::sDefaultMaterial.get()));
+    }
+    ASSERT_TRUE(root->attachChild(meshes[0].get()));
+    ASSERT_TRUE(root->attachChild(inner.get()));
+    ASSERT_TRUE(inner->attachChild(meshes[1].get()));
+    ASSERT_TRUE(root->attachChild(meshes[2].get()));
+    for (const bool sorted : {false, true}) {
+        FrameRequest request;
+        request.mRoots = {root.get()};
+        request.mMeshes = {meshes[3].get()};
+        request.mCollectMeshes = true;
+        request.mSortDraws = sorted;
+        request.mPresent = false;
+        const FrameResult result = norvo::scene::renderFrame(*renderer, request);
+        std::vector<std::string> names;
+        for (const Mesh* mesh : result.mDrawn) {
+            names.push_back(mesh->getName());
+        }
+        // One material, one buffer, one texture: sorting keeps the order.
+        EXPECT_EQ(names, (std::vector<std::string>{"listed", "a", "b", "c"})) << sorted;
+    }
 }
 
 } // namespace
