@@ -264,13 +264,18 @@ void GLRenderer::prefetchMesh(const scene::Mesh& mesh, int stage) const {
     if (buffer == nullptr) {
         return;
     }
+    // Two lines of each object: the fields read straddle the first.
     if (stage <= 1) {
         __builtin_prefetch(buffer);
+        __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64);
         __builtin_prefetch(geometry->getRanges().data());
         return;
     }
     for (const geometry::AttributeMapping mapping : {geometry::INDEX, geometry::POSITION, geometry::NORMAL}) {
-        __builtin_prefetch(buffer->getAttribute(mapping));
+        if (const auto* attribute = buffer->getAttribute(mapping)) {
+            __builtin_prefetch(attribute);
+            __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 64);
+        }
     }
 #else
     (void)mesh;
