@@ -29,8 +29,18 @@ struct FrameRequest {
     bool mRunHandlers = true;
     // Null views through the default camera.
     Camera* mCamera = nullptr;
-    // Drawn in this order, each through its material's passes.
+    // Drawn in this order, each through its material's passes (unless
+    // mSortDraws is set).
     std::vector<Mesh*> mMeshes;
+    // The Mesh frames found under mRoots, depth first, are drawn too, after
+    // mMeshes. Off by default: a caller that lists its meshes would get the
+    // ones under its roots twice.
+    bool mCollectMeshes = false;
+    // Drawn through the sorted draw list: opaque meshes grouped by shader,
+    // material, texture and vertex buffer, then blended ones far to near;
+    // meshes whose material depends on order stay in place. Off by default:
+    // FrameResult::mDrawn and the calls then follow the given order exactly.
+    bool mSortDraws = false;
     std::array<float, 4> mClearColor{0.0f, 0.0f, 0.0f, 1.0f};
     std::uint32_t mClearBits = renderer::Renderer::kClearColor | renderer::Renderer::kClearDepth;
     // Reads the current viewport back after drawing (before any present).
@@ -62,6 +72,15 @@ void updateFrames(const std::vector<Frame*>& roots, float time, bool runHandlers
 // draw: a skin read from a file computed its palette before any bone had a
 // world transform.
 void markSkinPalettesDirty(const std::vector<Mesh*>& meshes);
+
+// The meshes a request draws, in the given order: mMeshes, then those under
+// mRoots when mCollectMeshes is set.
+void requestedMeshes(const FrameRequest& request, std::vector<Mesh*>& meshes);
+
+// Draws the meshes through the sorted draw list (view depths from the
+// camera, null for the default one), adding to result what renderFrame
+// does. The list's storage is kept for the next frame of this thread.
+void drawSorted(renderer::Renderer& renderer, const std::vector<Mesh*>& meshes, Camera* camera, FrameResult& result);
 
 // Runs the frame on the renderer's current target. Throws what the renderer
 // throws outside drawing a mesh (no device, a failed read-back).

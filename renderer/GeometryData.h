@@ -25,6 +25,9 @@ public:
     // With exactly one range, sets its index count and returns true; false
     // (and nothing changed) otherwise.
     virtual bool setIndexCount(std::int32_t count) = 0;
+    // What identifies the vertex arrays drawing sets up (equal for geometries
+    // that share them); this geometry unless a renderer knows better.
+    virtual const void* getVertexSource() const { return this; }
 };
 
 } // namespace norvo::renderer

@@ -128,6 +128,17 @@ public:
     // Drawing. This base has no device: each throws RenderException.
     // The mesh through its material's passes, with the mesh's world matrix.
     virtual void drawMesh(scene::Mesh& mesh);
+    // Between these, drawMesh calls follow each other with nothing else
+    // writing properties, texture stages, states or lights (a frame's draw
+    // list): a renderer may carry what it worked out for one mesh over to
+    // the next. Batches do not nest.
+    virtual void beginDrawBatch() { mDrawingBatch = true; }
+    virtual void endDrawBatch() { mDrawingBatch = false; }
+    bool isDrawingBatch() const { return mDrawingBatch; }
+    // Starts fetching what drawing the mesh reads, ahead of its drawMesh:
+    // stage 1 a few meshes ahead, stage 2 the next one (each stage follows
+    // pointers the one before brought in). Changes nothing.
+    virtual void prefetchMesh(const scene::Mesh& mesh, int stage) const { (void)mesh, (void)stage; }
     // Debug primitives in the current matrices and states.
     virtual void drawLine(const Point3& from, const Point3& to);
     virtual void drawTriangle(const Point3& a, const Point3& b, const Point3& c);
@@ -187,6 +198,7 @@ protected:
     scene::Camera* mFallbackCamera = nullptr;
     Material* mCurrentMaterial = nullptr;
     Shader* mCurrentShader = nullptr;
+    bool mDrawingBatch = false;
 
 private:
     const std::uint64_t mSerial;

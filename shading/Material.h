@@ -41,6 +41,9 @@ public:
     virtual MaterialInfo* createInfo(scene::Frame* mesh) = 0;
     // Chooses the shader of an existing info again.
     virtual void selectShader(MaterialInfo& info) = 0;
+    // The shader the info's mesh is drawn with now, for sorting draws; null
+    // when the material does not say (its draws keep their order).
+    virtual Shader* getShaderFor(MaterialInfo& info) { return (void)info, nullptr; }
     // Fills uid from the identity text; the caller marks it computed.
     virtual void computeUID(MaterialUID& uid) const;
 

@@ -80,6 +80,12 @@ std::uint32_t SimpleMaterial::nextMaterialPass(MaterialInfo& /*info*/, std::int3
     return nextShaderPass(mShader.get(), argument);
 }
 
+Shader* SimpleMaterial::getShaderFor(MaterialInfo& info) {
+    (void)info;
+    // A stale shader is looked up again at the next draw.
+    return shaderOutlivedItsRenderer(mShader.get()) ? nullptr : mShader.get();
+}
+
 bool SimpleMaterial::usesAttribute(MaterialInfo& /*info*/, geometry::AttributeMapping mapping) {
     if (shouldResolveShaderAgain(mShader.get())) {
         resolveShader();

@@ -34,6 +34,7 @@ public:
     // A plain info; resolves the shader first when none is bound.
     MaterialInfo* createInfo(scene::Frame* mesh) override;
     void selectShader(MaterialInfo& info) override;
+    Shader* getShaderFor(MaterialInfo& info) override;
 
     // The base text, ":", the requested shader name.
     std::string identityText() const override;

@@ -71,6 +71,12 @@ MaterialInfo* StandardMaterial::createInfo(scene::Frame* mesh) {
     return info.release();
 }
 
+Shader* StandardMaterial::getShaderFor(MaterialInfo& info) {
+    // A stale shader is replaced at the next draw: which one is not known yet.
+    Shader* shader = shaderOf(info);
+    return shaderOutlivedItsRenderer(shader) ? nullptr : shader;
+}
+
 void StandardMaterial::selectShader(MaterialInfo& info) {
     auto* standard = dynamic_cast<StandardMaterialInfo*>(&info);
     if (standard == nullptr) {

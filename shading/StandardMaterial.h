@@ -23,6 +23,7 @@ public:
     // A StandardMaterialInfo with its shader chosen.
     MaterialInfo* createInfo(scene::Frame* mesh) override;
     void selectShader(MaterialInfo& info) override;
+    Shader* getShaderFor(MaterialInfo& info) override;
 
     // Stream layout, SUID and deserializers are Material's.
 };

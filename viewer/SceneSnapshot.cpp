@@ -103,6 +103,8 @@ Snapshot takeSnapshot(renderer::gl::GLRenderer& renderer, SceneFile& scene, scen
     request.mMeshes = scene.getMeshList();
     request.mReadPixels = true;
     request.mPresent = false;
+    // Grouped by set-up; the pictures are the same as in the given order.
+    request.mSortDraws = true;
     scene::FrameResult frame = scene::renderFrame(renderer, request);
 
     Snapshot snapshot;

@@ -128,6 +128,8 @@ void drawFrame(renderer::gl::GLRenderer& renderer, SceneFile& scene, scene::Came
     request.mMeshes = scene.getMeshList();
     request.mReadPixels = readBack;
     request.mPresent = present;
+    // Grouped by set-up; the pictures are the same as in the given order.
+    request.mSortDraws = true;
     scene::FrameResult frame = scene::renderFrame(renderer, request);
     run.mMeshesDrawn = static_cast<std::uint32_t>(frame.mDrawn.size());
     run.mTriangles = 0;

@@ -48,6 +48,7 @@ public:
     GLRenderer* getRenderer() const { return mRenderer; }
     const std::vector<Range>& getRanges() const { return mRanges; }
     GLVertexBuffer* getVertexBuffer() const { return mVertexBuffer.get(); }
+    const void* getVertexSource() const override { return mVertexBuffer.get(); }
     geometry::Skin* getSkin() const { return mSkin.get(); }
     bool isSoftwareSkinned() const { return mSoftwareSkinning; }
 

@@ -320,7 +320,7 @@ void GLRenderer::releaseDevice() {
     mCamera = &scene::Camera::getDefault();
     mBoundGeometry = nullptr;
     mBoundGeometryVersion = 0;
-    mArraysDirty = true;
+    markArraysDirty();
     // A new context starts with GL_NORMALIZE off.
     mNormalize = false;
     if (mStateSet != nullptr) {

@@ -11,12 +11,19 @@
 #include "renderer/gl/GLFrameBuffer.h"
 #include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLStateSet.h"
+#include "renderer/gl/GLVertexArrays.h"
 #include "renderer/gl/GLVertexBuffer.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace norvo::renderer {
+class ShaderParameter;
+class ShaderParameterMatrix4Ref;
+class MaterialInfo;
+} // namespace norvo::renderer
 
 namespace norvo::renderer::gl {
 
@@ -71,11 +78,28 @@ public:
     // first pass only when the vertex buffer differs from the one set up
     // last or the arrays are marked dirty. A mesh whose vertex buffer has
     // no index data is not drawn (a warning when its geometry is made).
+    // In a draw batch, a mesh whose material runs one pass without lighting
+    // repeats, with the same shader, the same property objects and the same
+    // lights as the mesh drawn just before, takes the short path: its pass
+    // would request exactly what is in force, so nothing is run or applied.
     void drawMesh(scene::Mesh& mesh) override;
+    void beginDrawBatch() override;
+    void endDrawBatch() override;
+    void prefetchMesh(const scene::Mesh& mesh, int stage) const override;
+    // How many meshes took the short path since the renderer was made.
+    std::uint64_t getShortPathDraws() const { return mShortPathDraws; }
+    // The next mesh runs its passes in full (a new frame, camera or context).
+    void forgetRepeatablePass() { mRepeatable.mValid = false; }
     // Whatever changed OpenGL's array or buffer bindings behind drawMesh's
     // back calls this: the next mesh sets its arrays up again.
-    void markArraysDirty() { mArraysDirty = true; }
+    void markArraysDirty() {
+        mArraysDirty = true;
+        mCoordinateArrays.mKnown = false;
+    }
     bool areArraysDirty() const { return mArraysDirty; }
+    // Whatever changed the texture-coordinate arrays behind drawMesh's back
+    // calls this (markArraysDirty includes it).
+    void forgetCoordinateArrays() { mCoordinateArrays.mKnown = false; }
     // The vertex buffer whose arrays are set up (null for none).
     const GLVertexBuffer* getBoundGeometry() const { return mBoundGeometry.get(); }
     ::core::SmartPtr<RenderBuffer> createRenderBuffer(std::int32_t format, std::uint32_t width,
@@ -182,6 +206,35 @@ private:
     ::core::SmartPtr<GLVertexBuffer> mBoundGeometry;
     std::uint32_t mBoundGeometryVersion = 0;
     bool mArraysDirty = true;
+    // The texture-coordinate arrays drawing set up last.
+    CoordinateArrays mCoordinateArrays;
+    // The typed entries of the matrices drawMesh publishes, looked up again
+    // only when the table holds another entry.
+    struct PublishedEntry {
+        ShaderParameter* mEntry = nullptr;
+        ShaderParameterMatrix4Ref* mMatrix = nullptr;
+    };
+    PublishedEntry mPublishedEntries[3];
+    // What the last mesh's single pass was run with (valid only in a draw
+    // batch, after a pass that ran once and left no more).
+    struct RepeatablePass {
+        static constexpr std::size_t kLights = 8;
+        bool mValid = false;
+        const Material* mMaterial = nullptr;
+        const Shader* mShader = nullptr;
+        const void* mProperties[6] = {};
+        std::size_t mLightCount = 0;
+        const void* mLights[kLights] = {};
+    };
+    RepeatablePass mRepeatable;
+    std::uint64_t mShortPathDraws = 0;
+    // Fills what the mesh's pass would run with; false when it cannot be
+    // told (no shader, a listener, too many lights).
+    bool describePass(scene::Mesh& mesh, Material& material, MaterialInfo& info, RepeatablePass& pass) const;
+    static bool samePass(const RepeatablePass& a, const RepeatablePass& b);
+    // Sets the mesh's arrays up when they are not the ones in place.
+    void setUpArraysFor(GLVertexBuffer* vertexBuffer);
+    void publishMeshMatrix(PublishedEntry& cache, std::int32_t meaning, const Transform& transform);
     // Mirror of GL_NORMALIZE.
     bool mNormalize = false;
     ::core::SmartPtr<GLFrameBuffer> mDefaultFrameBuffer;

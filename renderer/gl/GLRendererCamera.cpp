@@ -22,6 +22,7 @@ void publishMatrix(ParameterMeaning meaning, const Transform& transform) {
 } // namespace
 
 void GLRenderer::setCamera(scene::Camera* camera) {
+    forgetRepeatablePass();
     if (camera == nullptr) {
         camera = &scene::Camera::getDefault();
     }

@@ -15,9 +15,12 @@
 #include "shading/Material.h"
 #include "shading/MaterialInfo.h"
 #include "shading/Shader.h"
+#include "scene/EffectList.h"
+#include "scene/properties/PropertySet.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace norvo::renderer::gl {
 
@@ -26,12 +29,6 @@ namespace {
 // Pass flags of the shaders.
 constexpr std::uint32_t kPassRan = 0x1000;
 constexpr std::uint32_t kMorePasses = 0x2000;
-
-void publishMatrix(ParameterMeaning meaning, const Transform& transform) {
-    if (auto* parameter = GlobalParameters::instance().getAs<ShaderParameterMatrix4Ref>(meaning)) {
-        parameter->setValueRef(&transform.mMatrix[0][0]);
-    }
-}
 
 ShaderParameterMatrix4* boneMatrices() {
     return GlobalParameters::instance().getAs<ShaderParameterMatrix4>(PM_BONE_MATRICES);
@@ -66,12 +63,25 @@ private:
 
 } // namespace
 
+void GLRenderer::publishMeshMatrix(PublishedEntry& cache, std::int32_t meaning, const Transform& transform) {
+    // The table's entry of a meaning keeps its class, so the typed pointer
+    // is found again only when the entry itself changed.
+    ShaderParameter* entry = GlobalParameters::instance().get(meaning);
+    if (entry != cache.mEntry) {
+        cache.mEntry = entry;
+        cache.mMatrix = dynamic_cast<ShaderParameterMatrix4Ref*>(entry);
+    }
+    if (cache.mMatrix != nullptr) {
+        cache.mMatrix->setValueRef(&transform.mMatrix[0][0]);
+    }
+}
+
 void GLRenderer::drawMesh(scene::Mesh& mesh) {
     auto* geometry = dynamic_cast<GLGeometryData*>(mesh.getRenderData());
     if (geometry == nullptr || !geometry->isOf(this)) {
         createGeometryData(mesh);
         // Packing bound and unbound buffer targets.
-        mArraysDirty = true;
+        markArraysDirty();
         geometry = dynamic_cast<GLGeometryData*>(mesh.getRenderData());
         if (geometry != nullptr && drawableIndices(geometry->getVertexBuffer()) == nullptr) {
             logging::engineLog().warning("Mesh '%s' has no index data and is not drawn", mesh.getName().c_str());
@@ -93,7 +103,7 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
             if (geometry->isSoftwareSkinned() && meshData != nullptr && meshData->getVertexBuffer() != nullptr) {
                 skin->deform(*meshData->getVertexBuffer(), *vertexBuffer);
                 // Uploads leave their buffer objects bound.
-                mArraysDirty = true;
+                markArraysDirty();
             }
         }
         if (geometry->isSoftwareSkinned()) {
@@ -119,9 +129,9 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
     }
     mTransforms.mModelViewProjection = scene::composeFull(mTransforms.mModelView, mTransforms.mProjection);
     mPublished.mWorld = world;
-    publishMatrix(PM_WORLD, mPublished.mWorld);
-    publishMatrix(PM_MODEL_VIEW, mTransforms.mModelView);
-    publishMatrix(PM_MODEL_VIEW_PROJECTION, mTransforms.mModelViewProjection);
+    publishMeshMatrix(mPublishedEntries[0], PM_WORLD, mPublished.mWorld);
+    publishMeshMatrix(mPublishedEntries[1], PM_MODEL_VIEW, mTransforms.mModelView);
+    publishMeshMatrix(mPublishedEntries[2], PM_MODEL_VIEW_PROJECTION, mTransforms.mModelViewProjection);
 
     // Scaled normals must be made unit length again for lighting.
     const bool normalize = !hasUnitScale(world);
@@ -136,41 +146,145 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
 
     Material* material = mesh.getMaterial();
     MaterialInfo* info = mesh.getMaterialInfo();
-    if (material != nullptr && info != nullptr && mStateSet != nullptr) {
-        setCurrentMaterial(material);
-        if (material->beginPasses(*info) > 0) {
-            std::uint32_t flags = 0;
-            std::int32_t pass = 0;
-            do {
-                flags = material->nextMaterialPass(*info, pass);
-                if ((flags & kPassRan) != 0) {
-                    mStateSet->apply(flags & StateSet::kAll);
-                    if (mLightingManager != nullptr) {
-                        mLightingManager->update(flags);
-                    }
-                    if (Shader* shader = getCurrentShader()) {
-                        shader->prepareDraw();
-                    }
-                    // OpenGL keeps the pointers it was given: host bytes the
-                    // mesh data reallocated or freed since are set up again.
-                    if (pass == 0 && (mArraysDirty || mBoundGeometry.get() != vertexBuffer ||
-                                      mBoundGeometryVersion != vertexBuffer->getVersion() ||
-                                      vertexBuffer->hasExpiredHostArrays())) {
-                        setUpVertexArrays(*this, vertexBuffer, mBoundGeometry.get());
-                        mBoundGeometry = vertexBuffer;
-                        mBoundGeometryVersion = vertexBuffer->getVersion();
-                        mArraysDirty = false;
-                    }
-                    drawRanges(*geometry, *indices);
+    if (material == nullptr || info == nullptr || mStateSet == nullptr) {
+        return;
+    }
+    setCurrentMaterial(material);
+
+    RepeatablePass described;
+    const bool repeatable = mDrawingBatch && describePass(mesh, *material, *info, described);
+    if (repeatable && mRepeatable.mValid && samePass(described, mRepeatable) &&
+        getCurrentShader() == described.mShader) {
+        // The short path: the same shader and inputs as the mesh before.
+        Shader* shader = getCurrentShader();
+        shader->setRenderContext(&mesh.getEffectiveProperties());
+        shader->setLights(&mesh.getInheritedEffects());
+        shader->prepareDraw();
+        setUpArraysFor(vertexBuffer);
+        drawRanges(*geometry, *indices);
+        ++mShortPathDraws;
+        return;
+    }
+    // Whatever happens below, the states are no longer what was recorded.
+    mRepeatable.mValid = false;
+    std::uint32_t runs = 0;
+    std::uint32_t lastFlags = 0;
+    if (material->beginPasses(*info) > 0) {
+        std::uint32_t flags = 0;
+        std::int32_t pass = 0;
+        do {
+            flags = material->nextMaterialPass(*info, pass);
+            if ((flags & kPassRan) != 0) {
+                mStateSet->apply(flags & StateSet::kAll);
+                if (mLightingManager != nullptr) {
+                    mLightingManager->update(flags);
                 }
-                ++pass;
-            } while ((flags & kMorePasses) != 0);
-        }
+                if (Shader* shader = getCurrentShader()) {
+                    shader->prepareDraw();
+                }
+                // OpenGL keeps the pointers it was given: host bytes the
+                // mesh data reallocated or freed since are set up again.
+                if (pass == 0) {
+                    setUpArraysFor(vertexBuffer);
+                }
+                drawRanges(*geometry, *indices);
+            }
+            ++runs;
+            lastFlags = flags;
+            ++pass;
+        } while ((flags & kMorePasses) != 0);
+    }
+    // One pass, run once, by the shader that was described: the next mesh
+    // with the same description would request what is now in force.
+    if (repeatable && runs == 1 && (lastFlags & kPassRan) != 0 && getCurrentShader() == described.mShader) {
+        mRepeatable = described;
+        mRepeatable.mValid = true;
     }
 }
 
+void GLRenderer::setUpArraysFor(GLVertexBuffer* vertexBuffer) {
+    if (mArraysDirty || mBoundGeometry.get() != vertexBuffer || mBoundGeometryVersion != vertexBuffer->getVersion() ||
+        vertexBuffer->hasExpiredHostArrays()) {
+        setUpVertexArrays(*this, vertexBuffer, mBoundGeometry.get());
+        mBoundGeometry = vertexBuffer;
+        mBoundGeometryVersion = vertexBuffer->getVersion();
+        mArraysDirty = false;
+    }
+}
+
+bool GLRenderer::samePass(const RepeatablePass& a, const RepeatablePass& b) {
+    return a.mMaterial == b.mMaterial && a.mShader == b.mShader &&
+           std::equal(std::begin(a.mProperties), std::end(a.mProperties), std::begin(b.mProperties)) &&
+           a.mLightCount == b.mLightCount && std::equal(a.mLights, a.mLights + a.mLightCount, b.mLights);
+}
+
+bool GLRenderer::describePass(scene::Mesh& mesh, Material& material, MaterialInfo& info,
+                              RepeatablePass& pass) const {
+    const Shader* shader = material.getShaderFor(info);
+    if (shader == nullptr || shader->getListener() != nullptr || shader->getEnabledPassCount() != 1) {
+        return false;
+    }
+    const scene::EffectList& lights = mesh.getInheritedEffects();
+    if (lights.size() > RepeatablePass::kLights) {
+        return false;
+    }
+    pass.mValid = true;
+    pass.mMaterial = &material;
+    pass.mShader = shader;
+    const scene::PropertySet& properties = mesh.getEffectiveProperties();
+    for (std::int32_t kind = 0; kind < 6; ++kind) {
+        pass.mProperties[kind] = properties.getProperty(kind);
+    }
+    pass.mLightCount = lights.size();
+    std::size_t i = 0;
+    for (const auto& entry : lights.getEntries()) {
+        pass.mLights[i++] = entry.second.mEffect;
+    }
+    return true;
+}
+
+void GLRenderer::beginDrawBatch() {
+    Renderer::beginDrawBatch();
+    mRepeatable.mValid = false;
+}
+
+void GLRenderer::endDrawBatch() {
+    Renderer::endDrawBatch();
+    mRepeatable.mValid = false;
+}
+
+void GLRenderer::prefetchMesh(const scene::Mesh& mesh, int stage) const {
+#if defined(__GNUC__)
+    const core::Object* data = mesh.getRenderData();
+    if (data == nullptr || &data->getType() != &GLGeometryData::sType) {
+        return;
+    }
+    const auto* geometry = static_cast<const GLGeometryData*>(data);
+    const GLVertexBuffer* buffer = geometry->getVertexBuffer();
+    if (buffer == nullptr) {
+        return;
+    }
+    // Two lines of each object: the fields read straddle the first.
+    if (stage <= 1) {
+        __builtin_prefetch(buffer);
+        __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64);
+        __builtin_prefetch(geometry->getRanges().data());
+        return;
+    }
+    for (const geometry::AttributeMapping mapping : {geometry::INDEX, geometry::POSITION, geometry::NORMAL}) {
+        if (const auto* attribute = buffer->getAttribute(mapping)) {
+            __builtin_prefetch(attribute);
+            __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 64);
+        }
+    }
+#else
+    (void)mesh;
+    (void)stage;
+#endif
+}
+
 void GLRenderer::drawRanges(const GLGeometryData& geometry, const GLVertexAttribute& indices) {
-    setUpTextureCoordinateArrays(*this, *geometry.getVertexBuffer());
+    setUpTextureCoordinateArraysIfChanged(*this, *geometry.getVertexBuffer(), mCoordinateArrays);
     const GLenum type = indices.getGLType();
     // A buffer offset when the indices live in a buffer object: added as a
     // number, never as a pointer into nothing.

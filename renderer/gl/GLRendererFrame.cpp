@@ -35,6 +35,7 @@ bool GLRenderer::setMaxAnisotropy(float anisotropy) {
 }
 
 bool GLRenderer::beginFrame() {
+    forgetRepeatablePass();
     mFrameStatistics = FrameStatistics{};
     ++mFrameNumber;
     // The timer is read, not advanced: whoever runs the frame loop ticks it.
@@ -107,6 +108,7 @@ void GLRenderer::clear(std::uint32_t bits) {
 }
 
 void GLRenderer::setRenderContext(RenderContext* context) {
+    forgetRepeatablePass();
     if (context == nullptr) {
         context = mMainContext;
     }
@@ -116,7 +118,7 @@ void GLRenderer::setRenderContext(RenderContext* context) {
     context->makeCurrent();
     mCurrentContext = context;
     // Array state belongs to the context.
-    mArraysDirty = true;
+    markArraysDirty();
     setViewport(context->getSettings().mViewport);
     mTargetViewport = context->getSettings().mViewport;
 }

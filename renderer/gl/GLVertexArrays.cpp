@@ -89,6 +89,7 @@ void setUpVertexArrays(GLRenderer& renderer, const GLVertexBuffer* buffer, const
             }
             gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
+        renderer.forgetCoordinateArrays();
         return;
     }
     renderer.countArraySetup();
@@ -127,6 +128,49 @@ void setUpVertexArrays(GLRenderer& renderer, const GLVertexBuffer* buffer, const
     binder.bind(GL_ELEMENT_ARRAY_BUFFER, drawable(*buffer, geometry::INDEX));
 }
 
+namespace {
+
+// The coordinates the unit's current stage draws from, null for none.
+const GLVertexAttribute* coordinatesOf(const GLStateSet* states, const GLVertexBuffer& buffer, std::int32_t unit) {
+    const texture::Stage* stage = states != nullptr ? states->getTextureState().getCurrentStage(unit) : nullptr;
+    if (stage != nullptr && stage->getTexture() != nullptr && stage->getUVSet() >= 0 &&
+        stage->getUVSet() < geometry::TEXCOORD7 - geometry::TEXCOORD0 + 1) {
+        return drawable(buffer, static_cast<geometry::AttributeMapping>(geometry::TEXCOORD0 + stage->getUVSet()));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void setUpTextureCoordinateArraysIfChanged(GLRenderer& renderer, const GLVertexBuffer& buffer,
+                                           CoordinateArrays& last) {
+    const GLStateSet* states = renderer.getStateSet();
+    const std::int32_t units = std::min<std::int32_t>(coordinateUnits(renderer), CoordinateArrays::kUnits);
+    bool same = last.mKnown && last.mCount == units;
+    bool anyEnabled = false;
+    const GLVertexAttribute* chosen[CoordinateArrays::kUnits] = {};
+    for (std::int32_t unit = 0; unit < units; ++unit) {
+        chosen[unit] = coordinatesOf(states, buffer, unit);
+        if (chosen[unit] != nullptr) {
+            anyEnabled = true;
+            same = same && chosen[unit]->getLocation() == GLVertexAttribute::LOCATION_DEVICE;
+        }
+        same = same && chosen[unit] == last.mUnits[unit];
+    }
+    if (same && anyEnabled) {
+        same = last.mBuffer == &buffer && last.mVersion == buffer.getVersion();
+    }
+    if (same) {
+        return;
+    }
+    setUpTextureCoordinateArrays(renderer, buffer);
+    std::copy(std::begin(chosen), std::end(chosen), std::begin(last.mUnits));
+    last.mCount = units;
+    last.mBuffer = &buffer;
+    last.mVersion = buffer.getVersion();
+    last.mKnown = true;
+}
+
 void setUpTextureCoordinateArrays(GLRenderer& renderer, const GLVertexBuffer& buffer) {
     const GLDispatch& gl = renderer.gl();
     GLStateSet* states = renderer.getStateSet();
@@ -137,13 +181,7 @@ void setUpTextureCoordinateArrays(GLRenderer& renderer, const GLVertexBuffer& bu
         if (selectUnit != nullptr) {
             selectUnit(static_cast<GLenum>(GL_TEXTURE0 + unit));
         }
-        const texture::Stage* stage = states != nullptr ? states->getTextureState().getCurrentStage(unit) : nullptr;
-        const GLVertexAttribute* coordinates = nullptr;
-        if (stage != nullptr && stage->getTexture() != nullptr && stage->getUVSet() >= 0 &&
-            stage->getUVSet() < geometry::TEXCOORD7 - geometry::TEXCOORD0 + 1) {
-            coordinates =
-                drawable(buffer, static_cast<geometry::AttributeMapping>(geometry::TEXCOORD0 + stage->getUVSet()));
-        }
+        const GLVertexAttribute* coordinates = coordinatesOf(states, buffer, unit);
         if (coordinates != nullptr) {
             binder.bind(GL_ARRAY_BUFFER, coordinates);
             gl.TexCoordPointer(coordinates->getComponents(), coordinates->getGLType(), coordinates->getStride(),
