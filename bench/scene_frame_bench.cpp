@@ -27,6 +27,7 @@
 #include "FrameTimes.h"
 #include "core/Logger.h"
 #include "geometry/TriangleMeshData.h"
+#include "model/DrawList.h"
 #include "model/Mesh.h"
 #include "model/RenderFrame.h"
 #include "os/Images.h"
@@ -218,30 +219,6 @@ struct EngineCity {
     SmartPtr<scene::Camera> mCamera;
     std::vector<scene::Mesh*> mVehicles;
 };
-
-// The meshes under a frame, depth first.
-void collectMeshes(scene::Frame& frame, std::vector<scene::Mesh*>& meshes) {
-    if (auto* mesh = dynamic_cast<scene::Mesh*>(&frame)) {
-        meshes.push_back(mesh);
-    }
-    if (const scene::Node* node = frame.asNode()) {
-        for (const auto& child : node->getChildren()) {
-            collectMeshes(*child, meshes);
-        }
-    }
-}
-
-// Collects the meshes into the request unless the engine's frame does it.
-template <typename Request>
-void collectUnlessTheFrameDoes(Request& request, scene::Frame& root) {
-    if constexpr (requires { request.mCollectMeshes; }) {
-        if (request.mCollectMeshes) {
-            return;
-        }
-    }
-    request.mMeshes.clear();
-    collectMeshes(root, request.mMeshes);
-}
 
 // The hand-written program's data: buffer objects per shape, texture
 // objects, and the draws sorted by texture, material and shape.
@@ -544,7 +521,10 @@ Bench* bench(benchmark::State& state, const char* measured) {
     request.mCamera = made->mEngine->mCamera.get();
     std::copy(std::begin(kClearColour), std::end(kClearColour), request.mClearColor.begin());
     request.mPresent = false;
-    // mSortDraws/mCollectMeshes: set once the draw list lands
+    // The engine finds the meshes under the roots each frame and draws them
+    // through its sorted list, as an application of this size would ask.
+    request.mSortDraws = true;
+    request.mCollectMeshes = true;
     gBench = made.release();
     return gBench;
 }
@@ -554,7 +534,6 @@ void engineFrame(Bench& b, GLRenderer& r, float time, bool readPixels) {
     b.mEngine->moveVehicles(time);
     b.mRequest.mTime = time;
     b.mRequest.mReadPixels = readPixels;
-    collectUnlessTheFrameDoes(b.mRequest, *b.mEngine->mRoot);
     scene::FrameResult result = scene::renderFrame(r, b.mRequest);
     r.gl().Finish();
     if (readPixels) {
@@ -609,7 +588,7 @@ void BM_CityCollectOnly(benchmark::State& state) {
     std::vector<scene::Mesh*> meshes;
     for (auto _ : state) {
         meshes.clear();
-        collectMeshes(*b->mEngine->mRoot, meshes);
+        scene::collectMeshes(b->mRequest.mRoots, meshes);
         benchmark::DoNotOptimize(meshes.data());
     }
 }

@@ -44,10 +44,10 @@ ratio BM_ReadFrames / BM_ReadNamedObjects = 2.400 (target <= 2.00): MISSED [guar
 ratio BM_BuildChainParentFirst / BM_MakeChainNodes = 9.000 (target <= 3.00): MISSED
 EOF
 cat >"$work/draw-fine.out" <<'EOF'
-ratio BM_DrawMeshes / BM_RawOpenGL = 1.250 (target <= 1.30): met [guarded]
+ratio BM_DrawList / BM_RawOpenGL = 1.250 (target <= 1.30): met [guarded]
 EOF
 cat >"$work/draw-slow.out" <<'EOF'
-ratio BM_DrawMeshes / BM_RawOpenGL = 1.987 (target <= 1.30): MISSED [guarded]
+ratio BM_DrawList / BM_RawOpenGL = 1.987 (target <= 1.30): MISSED [guarded]
 EOF
 cat >"$work/city.out" <<'EOF'
 ratio BM_CityFrame / BM_CityRawOpenGL = 1.299 (target <= 1.30): met [guarded]
@@ -59,7 +59,7 @@ run fine 0 "$work/frames.out" "$work/draw-fine.out" "$work/city.out"
 verdict fine "BM_SceneUpdate / BM_PlainComposition" "ok goal met"
 verdict fine "BM_SceneUpdateOnePercent / BM_SceneUpdate" "ok goal met"
 verdict fine "BM_ReadFrames / BM_ReadNamedObjects" "ok above the goal, within the limit"
-verdict fine "BM_DrawMeshes / BM_RawOpenGL" "ok goal met"
+verdict fine "BM_DrawList / BM_RawOpenGL" "ok goal met"
 verdict fine "BM_CityFrame / BM_CityRawOpenGL" "ok goal met"
 grep -q '^bench-check: 5 guarded ratios within their limits$' "$work/fine.log" || fail "fine: no pass line"
 # An unguarded ratio is not checked, however far off.
@@ -67,7 +67,7 @@ grep -q 'BuildChainParentFirst' "$work/fine.log" && fail "fine: the unguarded ra
 
 # One above its limit (1.987 > 1.95), one missing: both fail, the rest stand.
 run broken 1 "$work/frames.out" "$work/draw-slow.out"
-verdict broken "BM_DrawMeshes / BM_RawOpenGL" "FAIL above the limit"
+verdict broken "BM_DrawList / BM_RawOpenGL" "FAIL above the limit"
 verdict broken "BM_CityFrame / BM_CityRawOpenGL" \
   "FAIL missing: no guarded line for it in the output of scene_frame_bench"
 verdict broken "BM_SceneUpdate / BM_PlainComposition" "ok goal met"
@@ -78,7 +78,7 @@ grep -q '^bench-check: 2 of 5 guarded ratios failed$' "$work/broken.log" || fail
 sed -e 's/= 1.987/= 1.950/' "$work/draw-slow.out" >"$work/draw-limit.out"
 sed -e 's/ \[guarded\]$//' "$work/city.out" >"$work/city-unguarded.out"
 run limit 1 "$work/frames.out" "$work/draw-limit.out" "$work/city-unguarded.out"
-verdict limit "BM_DrawMeshes / BM_RawOpenGL" "ok above the goal, within the limit"
+verdict limit "BM_DrawList / BM_RawOpenGL" "ok above the goal, within the limit"
 verdict limit "BM_CityFrame / BM_CityRawOpenGL" \
   "FAIL missing: no guarded line for it in the output of scene_frame_bench"
 sed -e 's/target <= 1.30/target <= 2.00/' "$work/city.out" >"$work/city-loosened.out"

@@ -23,7 +23,7 @@ expected=(
   "frames_bench BM_SceneUpdate BM_PlainComposition 1.5"
   "frames_bench BM_SceneUpdateOnePercent BM_SceneUpdate 0.05"
   "frames_bench BM_ReadFrames BM_ReadNamedObjects 2.0"
-  "draw_bench BM_DrawMeshes BM_RawOpenGL 1.3"
+  "draw_bench BM_DrawList BM_RawOpenGL 1.3"
   "scene_frame_bench BM_CityFrame BM_CityRawOpenGL 1.3"
 )
 # The programs that draw with OpenGL and so need an X display.
