@@ -1,12 +1,21 @@
 #include "scene/EffectList.h"
 
+#include <atomic>
+
 namespace norvo::scene {
 
 namespace {
 bool isCounted(std::int32_t kind) {
     return kind >= 0 && kind < Effect::kKindCount;
 }
+
+std::uint64_t nextRevision() {
+    static std::atomic<std::uint64_t> sLast{0};
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
+
+EffectList::EffectList() : mRevision(nextRevision()) {}
 
 bool EffectList::add(Effect& effect) {
     if (contains(effect)) {
@@ -17,6 +26,7 @@ bool EffectList::add(Effect& effect) {
     if (isCounted(kind)) {
         ++mKindCounts[static_cast<std::size_t>(kind)];
     }
+    mRevision = nextRevision();
     return true;
 }
 
@@ -30,6 +40,7 @@ bool EffectList::remove(const Effect& effect) {
             // Out of the map before the reference goes: it may be the last.
             const ::core::SmartPtr<HandledObject> keep = it->second.mObject;
             mEntries.erase(it);
+            mRevision = nextRevision();
             return true;
         }
     }
@@ -47,9 +58,13 @@ bool EffectList::contains(const Effect& effect) const {
 
 void EffectList::clear() {
     // Swapped out first: releasing an effect may reach back into this list.
+    if (mEntries.empty()) {
+        return;
+    }
     Entries entries;
     entries.swap(mEntries);
     mKindCounts = {};
+    mRevision = nextRevision();
 }
 
 std::int32_t EffectList::getKindCount(std::int32_t kind) const {

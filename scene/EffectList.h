@@ -20,7 +20,7 @@ public:
     };
     using Entries = std::multimap<std::int32_t, Entry>;
 
-    EffectList() = default;
+    EffectList();
     EffectList(const EffectList&) = delete;
     EffectList& operator=(const EffectList&) = delete;
 
@@ -36,10 +36,15 @@ public:
     bool empty() const { return mEntries.empty(); }
     // Entries of a kind 0..4; 0 for any other kind.
     std::int32_t getKindCount(std::int32_t kind) const;
+    // A stamp unique in the process that changes whenever the entries do
+    // (and only then): two looks at lists with equal stamps saw the same
+    // effects, so a drawer may keep what it set up for the last one.
+    std::uint64_t getRevision() const { return mRevision; }
 
 private:
     Entries mEntries;
     std::array<std::int32_t, Effect::kKindCount> mKindCounts{};
+    std::uint64_t mRevision;
 };
 
 } // namespace norvo::scene

@@ -5,13 +5,16 @@
 #include "SceneTestSupport.h"
 
 #include "core/Exception.h"
+#include "scene/EffectList.h"
 #include "object/LargestAllocation.h"
 #include "object/MemoryStream.h"
 #include "object/Serializer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace norvo::test {
 namespace {
@@ -77,6 +80,37 @@ TEST(EffectTest, AddTargetAddsOnceAndRegistersInTheFramesList) {
     EXPECT_EQ(frame->getDestructionObserverCount(), 1u); // still excluded
     EXPECT_TRUE(fx->removeExcluded(*frame));
     EXPECT_EQ(frame->getDestructionObserverCount(), 0u);
+}
+
+TEST(EffectTest, AListsRevisionChangesExactlyWhenItsEntriesDo) {
+    ::core::SmartPtr<TestFX> point(new TestFX("point", Effect::KIND_POINT));
+    ::core::SmartPtr<TestFX> spot(new TestFX("spot", Effect::KIND_SPOT));
+    scene::EffectList list;
+    scene::EffectList other;
+    EXPECT_NE(list.getRevision(), other.getRevision());
+
+    struct Step {
+        const char* what;
+        bool changes;
+        std::function<bool()> act;
+    };
+    const std::vector<Step> steps = {
+        {"clear while empty", false, [&] { list.clear(); return true; }},
+        {"add", true, [&] { return list.add(*point); }},
+        {"add again", false, [&] { return !list.add(*point); }},
+        {"add a second", true, [&] { return list.add(*spot); }},
+        {"remove one not there", false, [&] { return !other.remove(*point); }},
+        {"remove", true, [&] { return list.remove(*point); }},
+        {"remove again", false, [&] { return !list.remove(*point); }},
+        {"clear", true, [&] { list.clear(); return list.empty(); }},
+    };
+    std::uint64_t seen = list.getRevision();
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.act()) << step.what;
+        EXPECT_EQ(list.getRevision() != seen, step.changes) << step.what;
+        EXPECT_NE(list.getRevision(), other.getRevision()) << step.what;
+        seen = list.getRevision();
+    }
 }
 
 TEST(EffectTest, FramesThatDieLeaveBothSets) {
