@@ -94,6 +94,19 @@ public:
     std::size_t getBookmarkCount() const { return mBookmarks.size(); }
 
 protected:
+    // A stream whose bytes lie in memory shows them here, so that the field
+    // reads above copy straight from them rather than through one virtual
+    // read() per field (a frame record has some sixty fields). Such a stream
+    // keeps its position in mMemoryPosition, refreshes mMemory and
+    // mMemorySize whenever its bytes move, and makes read(), tell() and
+    // available() final, so both paths see the same bytes. A read the bytes
+    // cannot satisfy in full still goes through read(), so a short read
+    // behaves as it always did.
+    const std::uint8_t* mMemory = nullptr;
+    std::size_t mMemorySize = 0;
+    std::size_t mMemoryPosition = 0;
+    bool mInMemory = false;
+
     // The absolute target of a seek in a stream of the given size, or false
     // for an unknown origin or a target outside [0, size]. Written as a range
     // test on the offset so that no sum can overflow.
@@ -101,6 +114,26 @@ protected:
                            std::int64_t& target);
 
 private:
+    // N bytes into out: from memory when the stream has them there, else
+    // through read(); true when all N were moved.
+    template <std::size_t N>
+    bool readFixed(void* out, std::size_t elementSize) {
+        if (mInMemory && mMemorySize - mMemoryPosition >= N) {
+            __builtin_memcpy(out, mMemory + mMemoryPosition, N);
+            mMemoryPosition += N;
+            return true;
+        }
+        return read(out, elementSize, N / elementSize) == N;
+    }
+    // count elements of elementSize bytes, as read() would move them.
+    bool readElements(void* out, std::size_t elementSize, std::size_t count);
+    // count values, reversed when the stream says so.
+    template <typename T>
+    bool readSwapped(T* values, std::size_t count);
+    std::int64_t remaining() const {
+        return mInMemory ? static_cast<std::int64_t>(mMemorySize - mMemoryPosition) : available();
+    }
+
     std::vector<std::int64_t> mBookmarks;
 };
 
