@@ -12,6 +12,14 @@ DeserializerTable::DeserializerTable(std::vector<Entry> entries) : mEntries(std:
 }
 
 const Deserializer* DeserializerTable::find(std::int32_t version) const {
+    // Tables made by of() hold versions 1, 2, ... in order: the version is
+    // the index, which saves a scan on every object read. (The entry before
+    // must be older, so that of equal versions the first still wins.)
+    const auto index = static_cast<std::size_t>(version) - 1;
+    if (version >= 1 && index < mEntries.size() && mEntries[index].first == version &&
+        (index == 0 || mEntries[index - 1].first < version)) {
+        return mEntries[index].second.get();
+    }
     for (const Entry& entry : mEntries) {
         if (entry.first == version) {
             return entry.second.get();

@@ -52,10 +52,11 @@ void Object::readTypeName(stream::Stream& stream) {
     // A negative length is as unreadable as a short one.
     checkRead(*this, length >= 0);
     char name[256];
-    checkRead(*this, stream.read(name, 1, static_cast<std::size_t>(length)) == static_cast<std::size_t>(length));
+    checkRead(*this, stream.readRaw(name, static_cast<std::size_t>(length)));
     name[length] = '\0';
-    const char* own = getType().getName();
-    if (std::string_view(name, static_cast<std::size_t>(length)) != std::string_view(own)) {
+    const ::core::Type& type = getType();
+    const char* own = type.getName();
+    if (std::string_view(name, static_cast<std::size_t>(length)) != std::string_view(own, type.getNameLength())) {
         throw ::core::IllegalArgumentException(
             "Invalid type read (expected '%s', found '%s'", own,
             ::core::escapeControls(std::string_view(name, static_cast<std::size_t>(length))).c_str());

@@ -235,7 +235,7 @@ Serializable* Serializer::readRecord(const ::core::Type& expected, Serializable*
     RecordWatch watch(serializer.mRecordObserver, stream);
     RecordInfo& info = watch.info();
     char tag[4];
-    serializer.checkRead(stream.read(tag, 4, 1) == 4, "OCNT/OREF");
+    serializer.checkRead(stream.readRaw4(tag), "OCNT/OREF");
     std::memcpy(info.mTag, tag, 4);
     info.mHasTag = true;
 
@@ -351,7 +351,7 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
     checkRead(stream.canDeliver(nameLength, 1), "typename length");
     char name[kMaxTypeNameLength + 1];
     const auto size = static_cast<std::size_t>(nameLength);
-    checkRead(stream.read(name, 1, size) == size, "typename");
+    checkRead(stream.readRaw(name, size), "typename");
     name[size] = '\0';
     const std::string_view typeName(name, size);
     watch.typeName(typeName);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace norvo::core {
@@ -128,8 +129,14 @@ private:
     std::string mNamePrefix;
 
     // Type name -> the queue createInstance uses, rebuilt after a change of
-    // the registry, so a record costs one lookup rather than a scan.
-    mutable std::map<std::string, const std::deque<ObjectFactory>*, std::less<>> mFactoryIndex;
+    // the registry, so a record costs one hash of its type name, with no
+    // string made for it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    mutable std::unordered_map<std::string, const std::deque<ObjectFactory>*, NameHash, std::equal_to<>>
+        mFactoryIndex;
     mutable bool mFactoryIndexValid = false;
     bool mReadObjectsMerged = false;
     // One reference to every object a read created and to every counted
@@ -165,7 +172,13 @@ Serializable* readObjectRecovering(Serializer& serializer, const ::core::Type& e
 // readObject with T's type as the expected one.
 template <typename T>
 T* readObjectAs(Serializer& serializer, stream::Stream& stream, T* existing = nullptr) {
-    return dynamic_cast<T*>(readObject(serializer, T::sType, existing, stream));
+    Serializable* read = readObject(serializer, T::sType, existing, stream);
+    // Read into the instance given (an embedded object's usual case): it
+    // already is a T, so no cast through the hierarchy is needed.
+    if (existing != nullptr && read == static_cast<Serializable*>(existing)) {
+        return existing;
+    }
+    return dynamic_cast<T*>(read);
 }
 
 } // namespace norvo::core

@@ -93,54 +93,24 @@ bool Stream::writeInt32(std::int32_t value) {
     return writeSwapped(*this, &value, 1, mSwapBytes);
 }
 
-bool Stream::readInt32(std::int32_t& value) {
-    return readSwapped(&value, 1);
-}
-
 bool Stream::writeInt16(std::int16_t value) {
     return writeSwapped(*this, &value, 1, mSwapBytes);
-}
-
-bool Stream::readInt16(std::int16_t& value) {
-    return readSwapped(&value, 1);
 }
 
 bool Stream::writeByte(std::uint8_t value) {
     return write(&value, 1, 1) == 1;
 }
 
-bool Stream::readByte(std::uint8_t& value) {
-    return readFixed<1>(&value, 1);
-}
-
 bool Stream::writeBool(bool value) {
     return writeByte(value ? 1 : 0);
-}
-
-bool Stream::readBool(bool& value) {
-    // Through a byte: a stored 2 must not become an invalid bool.
-    std::uint8_t byte = 0;
-    if (!readByte(byte)) {
-        return false;
-    }
-    value = byte != 0;
-    return true;
 }
 
 bool Stream::writeRaw4(const void* bytes) {
     return write(bytes, 1, 4) == 4;
 }
 
-bool Stream::readRaw4(void* bytes) {
-    return readFixed<4>(bytes, 1);
-}
-
 bool Stream::writeFloat(float value) {
     return write(&value, 4, 1) == 4;
-}
-
-bool Stream::readFloat(float& value) {
-    return readFixed<4>(&value, 4);
 }
 
 bool Stream::writeFloats(const float* values, std::size_t count) {
@@ -153,10 +123,6 @@ bool Stream::readFloats(float* values, std::size_t count) {
 
 bool Stream::writeSUID(std::int32_t suid) {
     return write(&suid, 4, 1) == 4;
-}
-
-bool Stream::readSUID(std::int32_t& suid) {
-    return readFixed<4>(&suid, 4);
 }
 
 bool Stream::writeString(const char* text) {
@@ -211,17 +177,6 @@ bool Stream::readInt16Array(std::vector<std::int16_t>& values, std::int64_t coun
 
 bool Stream::readFloats(std::vector<float>& values, std::int64_t count) {
     return readVector(*this, values, count, [this](float* data, std::size_t n) { return readFloats(data, n); });
-}
-
-bool Stream::canDeliver(std::int64_t count, std::size_t elementSize) const {
-    if (count < 0) {
-        return false;
-    }
-    if (count == 0 || elementSize == 0) {
-        return true;
-    }
-    const std::int64_t left = remaining();
-    return left >= 0 && count <= left / static_cast<std::int64_t>(elementSize);
 }
 
 bool Stream::readCount(std::int32_t& count, std::size_t minElementSize) {

@@ -61,6 +61,8 @@ public:
     bool readFloats(float* values, std::size_t count);
     bool writeSUID(std::int32_t suid);
     bool readSUID(std::int32_t& suid);
+    // count bytes as they are (tags, names); true when all were moved.
+    bool readRaw(void* bytes, std::size_t count) { return readElements(bytes, 1, count); }
 
     // int32 length, then the bytes without a terminator; null is length 0.
     bool writeString(const char* text);
@@ -136,6 +138,65 @@ private:
 
     std::vector<std::int64_t> mBookmarks;
 };
+
+// The field reads of every record, inline: a frame record has some sixty.
+
+inline bool Stream::readInt32(std::int32_t& value) {
+    if (!readFixed<4>(&value, 4)) {
+        return false;
+    }
+    if (mSwapBytes) {
+        value = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(value)));
+    }
+    return true;
+}
+
+inline bool Stream::readInt16(std::int16_t& value) {
+    if (!readFixed<2>(&value, 2)) {
+        return false;
+    }
+    if (mSwapBytes) {
+        value = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(value)));
+    }
+    return true;
+}
+
+inline bool Stream::readByte(std::uint8_t& value) {
+    return readFixed<1>(&value, 1);
+}
+
+inline bool Stream::readBool(bool& value) {
+    // Through a byte: a stored 2 must not become an invalid bool.
+    std::uint8_t byte = 0;
+    if (!readByte(byte)) {
+        return false;
+    }
+    value = byte != 0;
+    return true;
+}
+
+inline bool Stream::readRaw4(void* bytes) {
+    return readFixed<4>(bytes, 1);
+}
+
+inline bool Stream::readFloat(float& value) {
+    return readFixed<4>(&value, 4);
+}
+
+inline bool Stream::readSUID(std::int32_t& suid) {
+    return readFixed<4>(&suid, 4);
+}
+
+inline bool Stream::canDeliver(std::int64_t count, std::size_t elementSize) const {
+    if (count < 0) {
+        return false;
+    }
+    if (count == 0 || elementSize == 0) {
+        return true;
+    }
+    const std::int64_t left = remaining();
+    return left >= 0 && count <= left / static_cast<std::int64_t>(elementSize);
+}
 
 // Writes a count that is known only after its elements: a 0 placeholder
 // now, the real count through a bookmark in finish(). A count of 0 leaves the
