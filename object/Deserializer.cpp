@@ -11,15 +11,7 @@ DeserializerTable::DeserializerTable(std::vector<Entry> entries) : mEntries(std:
                      [](const Entry& a, const Entry& b) { return a.first < b.first; });
 }
 
-const Deserializer* DeserializerTable::find(std::int32_t version) const {
-    // Tables made by of() hold versions 1, 2, ... in order: the version is
-    // the index, which saves a scan on every object read. (The entry before
-    // must be older, so that of equal versions the first still wins.)
-    const auto index = static_cast<std::size_t>(version) - 1;
-    if (version >= 1 && index < mEntries.size() && mEntries[index].first == version &&
-        (index == 0 || mEntries[index - 1].first < version)) {
-        return mEntries[index].second.get();
-    }
+const Deserializer* DeserializerTable::scan(std::int32_t version) const {
     for (const Entry& entry : mEntries) {
         if (entry.first == version) {
             return entry.second.get();
@@ -28,13 +20,8 @@ const Deserializer* DeserializerTable::find(std::int32_t version) const {
     return mEntries.empty() ? nullptr : mEntries.back().second.get();
 }
 
-void DeserializerTable::dispatch(Serializable& object, std::int32_t version, stream::Stream& stream,
-                                 Serializer& serializer) const {
-    const Deserializer* deserializer = find(version);
-    if (deserializer == nullptr) {
-        throw ::core::IllegalStateException("No deserializer defined for type '%s'", object.getType().getName());
-    }
-    deserializer->deserialze(object, stream, serializer);
+void DeserializerTable::noDeserializer(const Serializable& object) {
+    throw ::core::IllegalStateException("No deserializer defined for type '%s'", object.getType().getName());
 }
 
 } // namespace norvo::core

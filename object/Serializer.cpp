@@ -93,8 +93,12 @@ Object* Serializer::createInstance(std::string_view typeName) const {
 }
 
 Serializable* Serializer::getReadObject(std::int32_t id) const {
-    auto it = mReadObjects.find(static_cast<std::uint32_t>(id));
-    return it == mReadObjects.end() ? nullptr : it->second;
+    const auto key = static_cast<std::uint32_t>(id);
+    if (key < mReadById.size()) {
+        return mReadById[key];
+    }
+    auto it = mReadAbove.find(key);
+    return it == mReadAbove.end() ? nullptr : it->second;
 }
 
 std::int32_t Serializer::getObjectId(const Serializable* object) {
@@ -121,7 +125,13 @@ void Serializer::mergeReadObjects() {
     if (mReadObjectsMerged) {
         return;
     }
-    for (const auto& [id, object] : mReadObjects) {
+    // In id order, as before: an object read under two ids keeps the lower.
+    for (std::size_t id = 0; id < mReadById.size(); ++id) {
+        if (mReadById[id] != nullptr) {
+            mWrittenObjects.emplace(mReadById[id], static_cast<std::int32_t>(id));
+        }
+    }
+    for (const auto& [id, object] : mReadAbove) {
         mWrittenObjects.emplace(object, static_cast<std::int32_t>(id));
     }
     mReadObjectsMerged = true;
@@ -129,7 +139,23 @@ void Serializer::mergeReadObjects() {
 
 void Serializer::enterReadObject(std::int32_t id, Serializable* object) {
     const auto key = static_cast<std::uint32_t>(id);
-    mReadObjects.emplace(key, object);
+    if (key >= mReadById.size() && key < denseIdLimit()) {
+        // The array grows over the id; ids it now covers leave the map.
+        mReadById.resize(static_cast<std::size_t>(key) + 1, nullptr);
+        const auto covered = mReadAbove.lower_bound(static_cast<std::uint32_t>(mReadById.size()));
+        for (auto it = mReadAbove.begin(); it != covered; ++it) {
+            mReadById[it->first] = it->second;
+        }
+        mReadAbove.erase(mReadAbove.begin(), covered);
+    }
+    // The first object read under an id keeps it.
+    if (key < mReadById.size()) {
+        if (mReadById[key] == nullptr) {
+            mReadById[key] = object;
+        }
+    } else {
+        mReadAbove.emplace(key, object);
+    }
     if (mReadObjectsMerged) {
         mWrittenObjects.emplace(object, id);
     }

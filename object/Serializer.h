@@ -96,7 +96,7 @@ private:
     friend Serializable* readObjectRecovering(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
 
     // Enters what was read so far into the written-objects map; done on the
-    // first write, so a stream that is only read keeps one map per object.
+    // first write, so a stream that is only read keeps one entry per object.
     void mergeReadObjects();
     void enterReadObject(std::int32_t id, Serializable* object);
     void hold(Object* object);
@@ -119,8 +119,18 @@ private:
     // going back would exceed the backtracking budget.
     void resynchronise(stream::Stream& stream, std::int64_t end);
 
-    std::map<const Serializable*, std::int32_t> mWrittenObjects;
-    std::map<std::uint32_t, Serializable*> mReadObjects;
+    // Ids below this many index mReadById (the ids a writer hands out are
+    // 0, 1, 2, ..., one per shared record, so they stay below the count of
+    // records read); the slack takes streams whose ids start higher. The
+    // array is bounded by the records read, and so by the stream's size.
+    std::size_t denseIdLimit() const { return 2 * static_cast<std::size_t>(mRecordCount) + 256; }
+
+    std::unordered_map<const Serializable*, std::int32_t> mWrittenObjects;
+    // The objects read under an id: an array indexed by the id (null where
+    // none), and a map for the ids beyond it, which only odd or hostile
+    // streams have; every id in the map is at least mReadById.size().
+    std::vector<Serializable*> mReadById;
+    std::map<std::uint32_t, Serializable*> mReadAbove;
     std::int32_t mNextId = 0;
     std::map<const ::core::Type*, std::deque<ObjectFactory>> mFactories;
     std::int32_t mRecordCount = 0;
