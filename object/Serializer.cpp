@@ -107,18 +107,14 @@ std::int32_t Serializer::getObjectId(const Serializable* object) {
     return it == mWrittenObjects.end() ? -1 : it->second;
 }
 
-void Serializer::checkWrite(bool ok, const char* label) const {
-    if (!ok) {
-        throw stream::IOException("Error serializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
-                                  label);
-    }
+void Serializer::writeFailed(const char* label) const {
+    throw stream::IOException("Error serializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                              label);
 }
 
-void Serializer::checkRead(bool ok, const char* label) const {
-    if (!ok) {
-        throw stream::IOException("Error deserializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
-                                  label);
-    }
+void Serializer::readFailed(const char* label) const {
+    throw stream::IOException("Error deserializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                              label);
 }
 
 void Serializer::mergeReadObjects() {

@@ -87,10 +87,21 @@ public:
     void setRecordObserver(RecordObserver* observer) { mRecordObserver = observer; }
 
     // The record primitives' checks, naming the serializer.
-    void checkWrite(bool ok, const char* label) const;
-    void checkRead(bool ok, const char* label) const;
+    void checkWrite(bool ok, const char* label) const {
+        if (!ok) [[unlikely]] {
+            writeFailed(label);
+        }
+    }
+    void checkRead(bool ok, const char* label) const {
+        if (!ok) [[unlikely]] {
+            readFailed(label);
+        }
+    }
 
 private:
+    [[noreturn]] void writeFailed(const char* label) const;
+    [[noreturn]] void readFailed(const char* label) const;
+
     friend void writeObject(Serializer&, const Serializable*, stream::Stream&, bool);
     friend Serializable* readObject(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
     friend Serializable* readObjectRecovering(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
