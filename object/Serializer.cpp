@@ -263,11 +263,13 @@ Serializable* Serializer::readRecord(const ::core::Type& expected, Serializable*
 
     if (std::memcmp(tag, kObjectTag, 4) == 0) {
         ++serializer.mRecordCount;
+        ++serializer.mRecordsRead;
         return serializer.readRecordBody(expected, existing, stream, watch, recover);
     }
 
     if (std::memcmp(tag, kReferenceTag, 4) == 0) {
         ++serializer.mRecordCount;
+        ++serializer.mRecordsRead;
         std::int32_t id = 0;
         std::int32_t length = 0;
         serializer.checkRead(stream.readInt32(id), "ObjectID");

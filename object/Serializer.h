@@ -130,11 +130,13 @@ private:
     // going back would exceed the backtracking budget.
     void resynchronise(stream::Stream& stream, std::int64_t end);
 
-    // Ids below this many index mReadById (the ids a writer hands out are
-    // 0, 1, 2, ..., one per shared record, so they stay below the count of
-    // records read); the slack takes streams whose ids start higher. The
-    // array is bounded by the records read, and so by the stream's size.
-    std::size_t denseIdLimit() const { return 2 * static_cast<std::size_t>(mRecordCount) + 256; }
+    // Ids below this many index mReadById: the ids a new serializer hands
+    // out are 0, 1, 2, ..., one per shared record, so they stay below the
+    // count of records read. The array is bounded by the records read (not
+    // those written, which a stream has no say in), so by the size of what
+    // was read; ids beyond it (a stream from a serializer that had read
+    // before, a hostile one) go to the map.
+    std::size_t denseIdLimit() const { return mRecordsRead + 256; }
 
     std::unordered_map<const Serializable*, std::int32_t> mWrittenObjects;
     // The objects read under an id: an array indexed by the id (null where
@@ -145,6 +147,7 @@ private:
     std::int32_t mNextId = 0;
     std::map<const ::core::Type*, std::deque<ObjectFactory>> mFactories;
     std::int32_t mRecordCount = 0;
+    std::size_t mRecordsRead = 0;
     std::unique_ptr<NameMapper> mNameMapper;
     FormatVersion mFormatVersion;
     std::string mNamePrefix;

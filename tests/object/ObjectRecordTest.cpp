@@ -241,8 +241,9 @@ TEST(ObjectRecordTest, IdsRunOutRatherThanWrapToUnshared) {
 }
 
 // Whatever ids a stream uses (from 0 as a writer hands them out, from an
-// offset, descending, far apart, repeated), every back-reference finds the
-// object first read under its id, and an id never read stays unresolved.
+// offset, descending, one far ahead of the others, far apart, repeated),
+// every back-reference finds the object first read under its id, and an id
+// never read stays unresolved.
 TEST(ObjectRecordTest, BackReferencesFindTheFirstObjectReadUnderTheirId) {
     struct Case {
         const char* what;
@@ -261,10 +262,19 @@ TEST(ObjectRecordTest, BackReferencesFindTheFirstObjectReadUnderTheirId) {
     for (std::uint32_t i = 0; i < descending.size(); ++i) {
         descending[i] = 999 - i;
     }
+    // 600 first, beyond the ids the array takes at that point; then 0..699
+    // without it, so the array grows over it.
+    std::vector<std::uint32_t> ahead{600};
+    for (std::uint32_t i = 0; i < 700; ++i) {
+        if (i != 600) {
+            ahead.push_back(i);
+        }
+    }
     const Case cases[] = {
         {"from 0", dense, 3000},
         {"from 1000", offset, 999},
         {"descending", descending, 1000},
+        {"one ahead", ahead, 700},
         {"far apart", {0x7FFFFFFF, 0xFFFFFFFE, 3, 0x80000000, 300, 0}, 4},
         {"repeated", {5, 400, 5, 400, 6}, 7},
     };
