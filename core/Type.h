@@ -3,6 +3,7 @@
 
 #include "core/CriticalSection.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -15,7 +16,8 @@ public:
     static constexpr std::uint8_t kMaxParents = 4;
 
     constexpr Type(const char* name, std::initializer_list<const Type*> parents = {})
-        : mName(name), mParentCount(0), mParents{} {
+        : mName(name), mNameLength(name != nullptr ? std::char_traits<char>::length(name) : 0), mParentCount(0),
+          mParents{} {
         for (const Type* parent : parents) {
             if (mParentCount < kMaxParents) {
                 mParents[mParentCount++] = parent;
@@ -29,9 +31,13 @@ public:
     // True for this very type and for every type it derives from.
     bool isA(const Type& other) const;
     const char* getName() const { return mName; }
+    // strlen(getName()), known from the start: readers compare names from
+    // streams with it on every record.
+    std::size_t getNameLength() const { return mNameLength; }
 
 private:
     const char* mName;
+    std::size_t mNameLength;
     std::uint8_t mParentCount;
     const Type* mParents[kMaxParents];
 };

@@ -11,7 +11,7 @@ DeserializerTable::DeserializerTable(std::vector<Entry> entries) : mEntries(std:
                      [](const Entry& a, const Entry& b) { return a.first < b.first; });
 }
 
-const Deserializer* DeserializerTable::find(std::int32_t version) const {
+const Deserializer* DeserializerTable::scan(std::int32_t version) const {
     for (const Entry& entry : mEntries) {
         if (entry.first == version) {
             return entry.second.get();
@@ -20,13 +20,8 @@ const Deserializer* DeserializerTable::find(std::int32_t version) const {
     return mEntries.empty() ? nullptr : mEntries.back().second.get();
 }
 
-void DeserializerTable::dispatch(Serializable& object, std::int32_t version, stream::Stream& stream,
-                                 Serializer& serializer) const {
-    const Deserializer* deserializer = find(version);
-    if (deserializer == nullptr) {
-        throw ::core::IllegalStateException("No deserializer defined for type '%s'", object.getType().getName());
-    }
-    deserializer->deserialze(object, stream, serializer);
+void DeserializerTable::noDeserializer(const Serializable& object) {
+    throw ::core::IllegalStateException("No deserializer defined for type '%s'", object.getType().getName());
 }
 
 } // namespace norvo::core

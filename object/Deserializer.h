@@ -5,6 +5,7 @@
 #include "core/SmartPtr.h"
 #include "object/Serializable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -62,15 +63,35 @@ public:
 
     // The deserializer of that version; the newest one when the table has
     // no such version; none for an empty table.
-    const Deserializer* find(std::int32_t version) const;
+    const Deserializer* find(std::int32_t version) const {
+        // Tables made by of() hold versions 1, 2, ... in order: the version
+        // is the index, which saves a scan on every object read. (The entry
+        // before must be older, so that of equal versions the first wins.)
+        const auto index = static_cast<std::size_t>(version) - 1;
+        if (version >= 1 && index < mEntries.size() && mEntries[index].first == version &&
+            (index == 0 || mEntries[index - 1].first < version)) {
+            return mEntries[index].second.get();
+        }
+        return scan(version);
+    }
     // Runs find(version) on the object; an empty table throws
     // IllegalStateException.
-    void dispatch(Serializable& object, std::int32_t version, stream::Stream& stream, Serializer& serializer) const;
+    void dispatch(Serializable& object, std::int32_t version, stream::Stream& stream, Serializer& serializer) const {
+        const Deserializer* deserializer = find(version);
+        if (deserializer == nullptr) {
+            noDeserializer(object);
+        }
+        deserializer->deserialze(object, stream, serializer);
+    }
 
     std::int32_t highestVersion() const { return mEntries.empty() ? 0 : mEntries.back().first; }
     const std::vector<Entry>& entries() const { return mEntries; }
 
 private:
+    // find for a table of other versions.
+    const Deserializer* scan(std::int32_t version) const;
+    [[noreturn]] static void noDeserializer(const Serializable& object);
+
     std::vector<Entry> mEntries;
 };
 

@@ -11,7 +11,16 @@ namespace norvo::core {
 struct FormatVersion {
     std::array<std::uint8_t, 4> mBytes{};
 
-    friend constexpr auto operator<=>(const FormatVersion&, const FormatVersion&) = default;
+    // The four bytes as one number, most significant first: compares as the
+    // bytes do, without a call to memcmp for every record's version test.
+    constexpr std::uint32_t value() const {
+        return (static_cast<std::uint32_t>(mBytes[0]) << 24) | (static_cast<std::uint32_t>(mBytes[1]) << 16) |
+               (static_cast<std::uint32_t>(mBytes[2]) << 8) | static_cast<std::uint32_t>(mBytes[3]);
+    }
+    friend constexpr bool operator==(const FormatVersion& a, const FormatVersion& b) { return a.value() == b.value(); }
+    friend constexpr std::strong_ordering operator<=>(const FormatVersion& a, const FormatVersion& b) {
+        return a.value() <=> b.value();
+    }
 };
 
 // Records without SerialUID; bodies in the legacy layouts.

@@ -15,7 +15,7 @@ public:
     static constexpr View kView{};
 
     // Empty and writable.
-    MemoryStream() = default;
+    MemoryStream();
     // Owns the bytes; position 0.
     explicit MemoryStream(std::vector<std::uint8_t> bytes);
     // Copies the bytes.
@@ -25,12 +25,14 @@ public:
     MemoryStream(View, const void* data, std::size_t size);
     ~MemoryStream() override;
 
-    std::size_t read(void* buffer, std::size_t elementSize, std::size_t count) override;
+    // Final: the field reads of Stream copy from the bytes directly, so a
+    // subclass could not see them through its own read().
+    std::size_t read(void* buffer, std::size_t elementSize, std::size_t count) final;
     std::size_t write(const void* buffer, std::size_t elementSize, std::size_t count) override;
-    std::int64_t tell() const override { return static_cast<std::int64_t>(mPosition); }
+    std::int64_t tell() const final { return static_cast<std::int64_t>(mMemoryPosition); }
     // Anywhere from the start up to the end (inclusive).
     bool seek(std::int64_t position, std::int32_t origin) override;
-    std::int64_t available() const override { return static_cast<std::int64_t>(size() - mPosition); }
+    std::int64_t available() const final { return static_cast<std::int64_t>(size() - mMemoryPosition); }
 
     const std::uint8_t* data() const { return mView != nullptr ? mView : mBytes.data(); }
     std::size_t size() const { return mView != nullptr ? mViewSize : mBytes.size(); }
@@ -42,10 +44,16 @@ public:
     void clear();
 
 private:
+    // Shows the bytes to Stream's field reads again after they moved or
+    // changed size (the position is Stream's mMemoryPosition).
+    void showBytes() {
+        mMemory = data();
+        mMemorySize = size();
+    }
+
     std::vector<std::uint8_t> mBytes;
     const std::uint8_t* mView = nullptr;
     std::size_t mViewSize = 0;
-    std::size_t mPosition = 0;
 };
 
 } // namespace norvo::stream

@@ -28,10 +28,7 @@ void NamedObject::copyTo(Object& copy, CloningOptions& options) const {
     }
 }
 
-void NamedObject::checkSerialize(bool ok, const char* label) const {
-    if (ok) {
-        return;
-    }
+void NamedObject::serializeFailed(const char* label) const {
     if (label == nullptr) {
         throw stream::IOException("Error serializing object [%s:%s@%8X]", ::core::escapeControls(mName).c_str(), getType().getName(),
                                   streamAddress(this));
@@ -40,10 +37,7 @@ void NamedObject::checkSerialize(bool ok, const char* label) const {
                               streamAddress(this), label);
 }
 
-void NamedObject::checkDeserialize(bool ok, const char* label) const {
-    if (ok) {
-        return;
-    }
+void NamedObject::deserializeFailed(const char* label) const {
     if (label == nullptr) {
         throw stream::IOException("Error deserializing object [%s:%s@%8X]", ::core::escapeControls(mName).c_str(), getType().getName(),
                                   streamAddress(this));

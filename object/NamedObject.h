@@ -25,8 +25,18 @@ public:
 
     // Nothing when ok; otherwise norvo::stream::IOException naming the
     // object's name, type and address, and the label when there is one.
-    virtual void checkSerialize(bool ok, const char* label = nullptr) const;
-    virtual void checkDeserialize(bool ok, const char* label = nullptr) const;
+    // Inline and not virtual (no class changed them): a frame record checks
+    // some twenty fields this way.
+    void checkSerialize(bool ok, const char* label = nullptr) const {
+        if (!ok) [[unlikely]] {
+            serializeFailed(label);
+        }
+    }
+    void checkDeserialize(bool ok, const char* label = nullptr) const {
+        if (!ok) [[unlikely]] {
+            deserializeFailed(label);
+        }
+    }
 
     // SUID 2, the Object part, the name.
     void serialize(stream::Stream& stream, Serializer& serializer) const override;
@@ -41,6 +51,10 @@ public:
 
 protected:
     std::string mName;
+
+private:
+    [[noreturn]] void serializeFailed(const char* label) const;
+    [[noreturn]] void deserializeFailed(const char* label) const;
 };
 
 } // namespace norvo::core

@@ -14,6 +14,24 @@ NORVO_DEFINE_TYPE(Object, "Object")
 NORVO_REGISTER_FACTORY(Object)
 NORVO_DEFINE_SERIALIZABLE(Object, Object::Deserializer_1, Object::Deserializer_2)
 
+namespace {
+
+// Every class level of every object read compares a short name: a loop
+// costs less than a call to memcmp.
+bool sameName(std::string_view read, const char* own, std::size_t ownLength) {
+    if (read.size() != ownLength) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ownLength; ++i) {
+        if (read[i] != own[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Object::~Object() = default;
 
 std::string Object::toString() const {
@@ -52,10 +70,11 @@ void Object::readTypeName(stream::Stream& stream) {
     // A negative length is as unreadable as a short one.
     checkRead(*this, length >= 0);
     char name[256];
-    checkRead(*this, stream.read(name, 1, static_cast<std::size_t>(length)) == static_cast<std::size_t>(length));
+    checkRead(*this, stream.readRaw(name, static_cast<std::size_t>(length)));
     name[length] = '\0';
-    const char* own = getType().getName();
-    if (std::string_view(name, static_cast<std::size_t>(length)) != std::string_view(own)) {
+    const ::core::Type& type = getType();
+    const char* own = type.getName();
+    if (!sameName(std::string_view(name, static_cast<std::size_t>(length)), own, type.getNameLength())) {
         throw ::core::IllegalArgumentException(
             "Invalid type read (expected '%s', found '%s'", own,
             ::core::escapeControls(std::string_view(name, static_cast<std::size_t>(length))).c_str());

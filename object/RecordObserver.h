@@ -59,10 +59,19 @@ public:
 
 // Reports one record to the serializer's observer, if it has one: entered on
 // construction, left on finish() or, for an exception, on destruction.
+// Inline, so a read without an observer pays only the stores.
 class RecordWatch {
 public:
-    RecordWatch(RecordObserver* observer, const stream::Stream& stream);
-    ~RecordWatch();
+    RecordWatch(RecordObserver* observer, const stream::Stream& stream) : mObserver(observer) {
+        if (mObserver != nullptr) {
+            entered(stream);
+        }
+    }
+    ~RecordWatch() {
+        if (mObserver != nullptr && !mFinished) {
+            failed();
+        }
+    }
     RecordWatch(const RecordWatch&) = delete;
     RecordWatch& operator=(const RecordWatch&) = delete;
 
@@ -72,9 +81,18 @@ public:
             mObserver->typeNameRead(name);
         }
     }
-    void finish(RecordOutcome outcome, const Serializable* object, std::int64_t position);
+    void finish(RecordOutcome outcome, const Serializable* object, std::int64_t position) {
+        mFinished = true;
+        if (mObserver != nullptr) {
+            left(outcome, object, position);
+        }
+    }
 
 private:
+    void entered(const stream::Stream& stream);
+    void failed() noexcept;
+    void left(RecordOutcome outcome, const Serializable* object, std::int64_t position);
+
     RecordObserver* mObserver;
     RecordInfo mInfo;
     bool mFinished = false;

@@ -17,20 +17,16 @@ unsigned int streamAddress(const void* address) {
     return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(address));
 }
 
-void checkWrite(const Serializable& object, bool ok, const char* label) {
-    if (!ok) {
-        throw stream::IOException("Error serializing object [%s@%8X]: %s", object.getType().getName(),
-                                  streamAddress(dynamic_cast<const void*>(&object)),
-                                  label != nullptr ? label : kNoWriteInfo);
-    }
+void writeFailed(const Serializable& object, const char* label) {
+    throw stream::IOException("Error serializing object [%s@%8X]: %s", object.getType().getName(),
+                              streamAddress(dynamic_cast<const void*>(&object)),
+                              label != nullptr ? label : kNoWriteInfo);
 }
 
-void checkRead(const Serializable& object, bool ok, const char* label) {
-    if (!ok) {
-        throw stream::IOException("Error deserializing object [%s@%8X]: %s", object.getType().getName(),
-                                  streamAddress(dynamic_cast<const void*>(&object)),
-                                  label != nullptr ? label : kNoReadInfo);
-    }
+void readFailed(const Serializable& object, const char* label) {
+    throw stream::IOException("Error deserializing object [%s@%8X]: %s", object.getType().getName(),
+                              streamAddress(dynamic_cast<const void*>(&object)),
+                              label != nullptr ? label : kNoReadInfo);
 }
 
 std::int32_t readSUID(const Serializable& object, stream::Stream& stream) {

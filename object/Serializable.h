@@ -42,8 +42,19 @@ unsigned int streamAddress(const void* address);
 
 // Field checks of classes that are not named: throw
 // norvo::stream::IOException naming the object's type and address.
-void checkWrite(const Serializable& object, bool ok, const char* label = nullptr);
-void checkRead(const Serializable& object, bool ok, const char* label = nullptr);
+// (Inline: called for every field; the throws are out of line.)
+[[noreturn]] void writeFailed(const Serializable& object, const char* label);
+[[noreturn]] void readFailed(const Serializable& object, const char* label);
+inline void checkWrite(const Serializable& object, bool ok, const char* label = nullptr) {
+    if (!ok) [[unlikely]] {
+        writeFailed(object, label);
+    }
+}
+inline void checkRead(const Serializable& object, bool ok, const char* label = nullptr) {
+    if (!ok) [[unlikely]] {
+        readFailed(object, label);
+    }
+}
 
 // Reads the SUID that opens a body; a short read throws like checkRead.
 std::int32_t readSUID(const Serializable& object, stream::Stream& stream);

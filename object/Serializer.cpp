@@ -93,8 +93,12 @@ Object* Serializer::createInstance(std::string_view typeName) const {
 }
 
 Serializable* Serializer::getReadObject(std::int32_t id) const {
-    auto it = mReadObjects.find(static_cast<std::uint32_t>(id));
-    return it == mReadObjects.end() ? nullptr : it->second;
+    const auto key = static_cast<std::uint32_t>(id);
+    if (key < mReadById.size()) {
+        return mReadById[key];
+    }
+    auto it = mReadAbove.find(key);
+    return it == mReadAbove.end() ? nullptr : it->second;
 }
 
 std::int32_t Serializer::getObjectId(const Serializable* object) {
@@ -103,25 +107,27 @@ std::int32_t Serializer::getObjectId(const Serializable* object) {
     return it == mWrittenObjects.end() ? -1 : it->second;
 }
 
-void Serializer::checkWrite(bool ok, const char* label) const {
-    if (!ok) {
-        throw stream::IOException("Error serializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
-                                  label);
-    }
+void Serializer::writeFailed(const char* label) const {
+    throw stream::IOException("Error serializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                              label);
 }
 
-void Serializer::checkRead(bool ok, const char* label) const {
-    if (!ok) {
-        throw stream::IOException("Error deserializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
-                                  label);
-    }
+void Serializer::readFailed(const char* label) const {
+    throw stream::IOException("Error deserializing object [%s@%8X]: %s", getType().getName(), streamAddress(this),
+                              label);
 }
 
 void Serializer::mergeReadObjects() {
     if (mReadObjectsMerged) {
         return;
     }
-    for (const auto& [id, object] : mReadObjects) {
+    // In id order, as before: an object read under two ids keeps the lower.
+    for (std::size_t id = 0; id < mReadById.size(); ++id) {
+        if (mReadById[id] != nullptr) {
+            mWrittenObjects.emplace(mReadById[id], static_cast<std::int32_t>(id));
+        }
+    }
+    for (const auto& [id, object] : mReadAbove) {
         mWrittenObjects.emplace(object, static_cast<std::int32_t>(id));
     }
     mReadObjectsMerged = true;
@@ -129,7 +135,23 @@ void Serializer::mergeReadObjects() {
 
 void Serializer::enterReadObject(std::int32_t id, Serializable* object) {
     const auto key = static_cast<std::uint32_t>(id);
-    mReadObjects.emplace(key, object);
+    if (key >= mReadById.size() && key < denseIdLimit()) {
+        // The array grows over the id; ids it now covers leave the map.
+        mReadById.resize(static_cast<std::size_t>(key) + 1, nullptr);
+        const auto covered = mReadAbove.lower_bound(static_cast<std::uint32_t>(mReadById.size()));
+        for (auto it = mReadAbove.begin(); it != covered; ++it) {
+            mReadById[it->first] = it->second;
+        }
+        mReadAbove.erase(mReadAbove.begin(), covered);
+    }
+    // The first object read under an id keeps it.
+    if (key < mReadById.size()) {
+        if (mReadById[key] == nullptr) {
+            mReadById[key] = object;
+        }
+    } else {
+        mReadAbove.emplace(key, object);
+    }
     if (mReadObjectsMerged) {
         mWrittenObjects.emplace(object, id);
     }
@@ -235,17 +257,19 @@ Serializable* Serializer::readRecord(const ::core::Type& expected, Serializable*
     RecordWatch watch(serializer.mRecordObserver, stream);
     RecordInfo& info = watch.info();
     char tag[4];
-    serializer.checkRead(stream.read(tag, 4, 1) == 4, "OCNT/OREF");
+    serializer.checkRead(stream.readRaw4(tag), "OCNT/OREF");
     std::memcpy(info.mTag, tag, 4);
     info.mHasTag = true;
 
     if (std::memcmp(tag, kObjectTag, 4) == 0) {
         ++serializer.mRecordCount;
+        ++serializer.mRecordsRead;
         return serializer.readRecordBody(expected, existing, stream, watch, recover);
     }
 
     if (std::memcmp(tag, kReferenceTag, 4) == 0) {
         ++serializer.mRecordCount;
+        ++serializer.mRecordsRead;
         std::int32_t id = 0;
         std::int32_t length = 0;
         serializer.checkRead(stream.readInt32(id), "ObjectID");
@@ -351,7 +375,7 @@ Serializable* Serializer::readRecordContent(const ::core::Type& expected, Serial
     checkRead(stream.canDeliver(nameLength, 1), "typename length");
     char name[kMaxTypeNameLength + 1];
     const auto size = static_cast<std::size_t>(nameLength);
-    checkRead(stream.read(name, 1, size) == size, "typename");
+    checkRead(stream.readRaw(name, size), "typename");
     name[size] = '\0';
     const std::string_view typeName(name, size);
     watch.typeName(typeName);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace norvo::core {
@@ -86,16 +87,27 @@ public:
     void setRecordObserver(RecordObserver* observer) { mRecordObserver = observer; }
 
     // The record primitives' checks, naming the serializer.
-    void checkWrite(bool ok, const char* label) const;
-    void checkRead(bool ok, const char* label) const;
+    void checkWrite(bool ok, const char* label) const {
+        if (!ok) [[unlikely]] {
+            writeFailed(label);
+        }
+    }
+    void checkRead(bool ok, const char* label) const {
+        if (!ok) [[unlikely]] {
+            readFailed(label);
+        }
+    }
 
 private:
+    [[noreturn]] void writeFailed(const char* label) const;
+    [[noreturn]] void readFailed(const char* label) const;
+
     friend void writeObject(Serializer&, const Serializable*, stream::Stream&, bool);
     friend Serializable* readObject(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
     friend Serializable* readObjectRecovering(Serializer&, const ::core::Type&, Serializable*, stream::Stream&);
 
     // Enters what was read so far into the written-objects map; done on the
-    // first write, so a stream that is only read keeps one map per object.
+    // first write, so a stream that is only read keeps one entry per object.
     void mergeReadObjects();
     void enterReadObject(std::int32_t id, Serializable* object);
     void hold(Object* object);
@@ -118,18 +130,37 @@ private:
     // going back would exceed the backtracking budget.
     void resynchronise(stream::Stream& stream, std::int64_t end);
 
-    std::map<const Serializable*, std::int32_t> mWrittenObjects;
-    std::map<std::uint32_t, Serializable*> mReadObjects;
+    // Ids below this many index mReadById: the ids a new serializer hands
+    // out are 0, 1, 2, ..., one per shared record, so they stay below the
+    // count of records read. The array is bounded by the records read (not
+    // those written, which a stream has no say in), so by the size of what
+    // was read; ids beyond it (a stream from a serializer that had read
+    // before, a hostile one) go to the map.
+    std::size_t denseIdLimit() const { return mRecordsRead + 256; }
+
+    std::unordered_map<const Serializable*, std::int32_t> mWrittenObjects;
+    // The objects read under an id: an array indexed by the id (null where
+    // none), and a map for the ids beyond it, which only odd or hostile
+    // streams have; every id in the map is at least mReadById.size().
+    std::vector<Serializable*> mReadById;
+    std::map<std::uint32_t, Serializable*> mReadAbove;
     std::int32_t mNextId = 0;
     std::map<const ::core::Type*, std::deque<ObjectFactory>> mFactories;
     std::int32_t mRecordCount = 0;
+    std::size_t mRecordsRead = 0;
     std::unique_ptr<NameMapper> mNameMapper;
     FormatVersion mFormatVersion;
     std::string mNamePrefix;
 
     // Type name -> the queue createInstance uses, rebuilt after a change of
-    // the registry, so a record costs one lookup rather than a scan.
-    mutable std::map<std::string, const std::deque<ObjectFactory>*, std::less<>> mFactoryIndex;
+    // the registry, so a record costs one hash of its type name, with no
+    // string made for it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    mutable std::unordered_map<std::string, const std::deque<ObjectFactory>*, NameHash, std::equal_to<>>
+        mFactoryIndex;
     mutable bool mFactoryIndexValid = false;
     bool mReadObjectsMerged = false;
     // One reference to every object a read created and to every counted
@@ -165,7 +196,13 @@ Serializable* readObjectRecovering(Serializer& serializer, const ::core::Type& e
 // readObject with T's type as the expected one.
 template <typename T>
 T* readObjectAs(Serializer& serializer, stream::Stream& stream, T* existing = nullptr) {
-    return dynamic_cast<T*>(readObject(serializer, T::sType, existing, stream));
+    Serializable* read = readObject(serializer, T::sType, existing, stream);
+    // Read into the instance given (an embedded object's usual case): it
+    // already is a T, so no cast through the hierarchy is needed.
+    if (existing != nullptr && read == static_cast<Serializable*>(existing)) {
+        return existing;
+    }
+    return dynamic_cast<T*>(read);
 }
 
 } // namespace norvo::core

@@ -42,23 +42,6 @@ bool writeSwapped(Stream& stream, const T* values, std::size_t count, bool swap)
     return true;
 }
 
-template <typename T>
-bool readSwapped(Stream& stream, T* values, std::size_t count, bool swap) {
-    if (stream.read(values, sizeof(T), count) != sizeof(T) * count) {
-        return false;
-    }
-    if (swap) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if constexpr (sizeof(T) == 4) {
-                values[i] = static_cast<T>(__builtin_bswap32(static_cast<std::uint32_t>(values[i])));
-            } else {
-                values[i] = static_cast<T>(__builtin_bswap16(static_cast<std::uint16_t>(values[i])));
-            }
-        }
-    }
-    return true;
-}
-
 template <typename T, typename Read>
 bool readVector(Stream& stream, std::vector<T>& values, std::int64_t count, Read read) {
     if (!stream.canDeliver(count, sizeof(T))) {
@@ -74,58 +57,60 @@ bool readVector(Stream& stream, std::vector<T>& values, std::int64_t count, Read
 
 Stream::~Stream() = default;
 
-bool Stream::writeInt32(std::int32_t value) {
-    return writeSwapped(*this, &value, 1, mSwapBytes);
+bool Stream::readElements(void* out, std::size_t elementSize, std::size_t count) {
+    // elementSize is 1, 2 or 4 here, so the product cannot overflow for a
+    // count the memory could hold; larger counts go to read(), which checks.
+    if (mInMemory && count <= (mMemorySize - mMemoryPosition) / elementSize) {
+        const std::size_t bytes = elementSize * count;
+        if (bytes > 0) {
+            std::memcpy(out, mMemory + mMemoryPosition, bytes);
+            mMemoryPosition += bytes;
+        }
+        return true;
+    }
+    return read(out, elementSize, count) == elementSize * count;
 }
 
-bool Stream::readInt32(std::int32_t& value) {
-    return readSwapped(*this, &value, 1, mSwapBytes);
+template <typename T>
+bool Stream::readSwapped(T* values, std::size_t count) {
+    const bool moved = count == 1 ? readFixed<sizeof(T)>(values, sizeof(T)) : readElements(values, sizeof(T), count);
+    if (!moved) {
+        return false;
+    }
+    if (mSwapBytes) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if constexpr (sizeof(T) == 4) {
+                values[i] = static_cast<T>(__builtin_bswap32(static_cast<std::uint32_t>(values[i])));
+            } else {
+                values[i] = static_cast<T>(__builtin_bswap16(static_cast<std::uint16_t>(values[i])));
+            }
+        }
+    }
+    return true;
+}
+
+bool Stream::writeInt32(std::int32_t value) {
+    return writeSwapped(*this, &value, 1, mSwapBytes);
 }
 
 bool Stream::writeInt16(std::int16_t value) {
     return writeSwapped(*this, &value, 1, mSwapBytes);
 }
 
-bool Stream::readInt16(std::int16_t& value) {
-    return readSwapped(*this, &value, 1, mSwapBytes);
-}
-
 bool Stream::writeByte(std::uint8_t value) {
     return write(&value, 1, 1) == 1;
-}
-
-bool Stream::readByte(std::uint8_t& value) {
-    return read(&value, 1, 1) == 1;
 }
 
 bool Stream::writeBool(bool value) {
     return writeByte(value ? 1 : 0);
 }
 
-bool Stream::readBool(bool& value) {
-    // Through a byte: a stored 2 must not become an invalid bool.
-    std::uint8_t byte = 0;
-    if (!readByte(byte)) {
-        return false;
-    }
-    value = byte != 0;
-    return true;
-}
-
 bool Stream::writeRaw4(const void* bytes) {
     return write(bytes, 1, 4) == 4;
 }
 
-bool Stream::readRaw4(void* bytes) {
-    return read(bytes, 1, 4) == 4;
-}
-
 bool Stream::writeFloat(float value) {
     return write(&value, 4, 1) == 4;
-}
-
-bool Stream::readFloat(float& value) {
-    return read(&value, 4, 1) == 4;
 }
 
 bool Stream::writeFloats(const float* values, std::size_t count) {
@@ -133,15 +118,11 @@ bool Stream::writeFloats(const float* values, std::size_t count) {
 }
 
 bool Stream::readFloats(float* values, std::size_t count) {
-    return read(values, 4, count) == 4 * count;
+    return readElements(values, 4, count);
 }
 
 bool Stream::writeSUID(std::int32_t suid) {
     return write(&suid, 4, 1) == 4;
-}
-
-bool Stream::readSUID(std::int32_t& suid) {
-    return read(&suid, 4, 1) == 4;
 }
 
 bool Stream::writeString(const char* text) {
@@ -165,7 +146,7 @@ bool Stream::readString(std::string& text) {
         return false;
     }
     text.resize(static_cast<std::size_t>(length), ' ');
-    return length == 0 || read(text.data(), 1, text.size()) == text.size();
+    return length == 0 || readElements(text.data(), 1, text.size());
 }
 
 bool Stream::writeInt32Array(const std::int32_t* values, std::size_t count) {
@@ -173,7 +154,7 @@ bool Stream::writeInt32Array(const std::int32_t* values, std::size_t count) {
 }
 
 bool Stream::readInt32Array(std::int32_t* values, std::size_t count) {
-    return readSwapped(*this, values, count, mSwapBytes);
+    return readSwapped(values, count);
 }
 
 bool Stream::writeInt16Array(const std::int16_t* values, std::size_t count) {
@@ -181,7 +162,7 @@ bool Stream::writeInt16Array(const std::int16_t* values, std::size_t count) {
 }
 
 bool Stream::readInt16Array(std::int16_t* values, std::size_t count) {
-    return readSwapped(*this, values, count, mSwapBytes);
+    return readSwapped(values, count);
 }
 
 bool Stream::readInt32Array(std::vector<std::int32_t>& values, std::int64_t count) {
@@ -196,17 +177,6 @@ bool Stream::readInt16Array(std::vector<std::int16_t>& values, std::int64_t coun
 
 bool Stream::readFloats(std::vector<float>& values, std::int64_t count) {
     return readVector(*this, values, count, [this](float* data, std::size_t n) { return readFloats(data, n); });
-}
-
-bool Stream::canDeliver(std::int64_t count, std::size_t elementSize) const {
-    if (count < 0) {
-        return false;
-    }
-    if (count == 0 || elementSize == 0) {
-        return true;
-    }
-    const std::int64_t remaining = available();
-    return remaining >= 0 && count <= remaining / static_cast<std::int64_t>(elementSize);
 }
 
 bool Stream::readCount(std::int32_t& count, std::size_t minElementSize) {

@@ -61,6 +61,8 @@ public:
     bool readFloats(float* values, std::size_t count);
     bool writeSUID(std::int32_t suid);
     bool readSUID(std::int32_t& suid);
+    // count bytes as they are (tags, names); true when all were moved.
+    bool readRaw(void* bytes, std::size_t count) { return readElements(bytes, 1, count); }
 
     // int32 length, then the bytes without a terminator; null is length 0.
     bool writeString(const char* text);
@@ -94,6 +96,19 @@ public:
     std::size_t getBookmarkCount() const { return mBookmarks.size(); }
 
 protected:
+    // A stream whose bytes lie in memory shows them here, so that the field
+    // reads above copy straight from them rather than through one virtual
+    // read() per field (a frame record has some sixty fields). Such a stream
+    // keeps its position in mMemoryPosition, refreshes mMemory and
+    // mMemorySize whenever its bytes move, and makes read(), tell() and
+    // available() final, so both paths see the same bytes. A read the bytes
+    // cannot satisfy in full still goes through read(), so a short read
+    // behaves as it always did.
+    const std::uint8_t* mMemory = nullptr;
+    std::size_t mMemorySize = 0;
+    std::size_t mMemoryPosition = 0;
+    bool mInMemory = false;
+
     // The absolute target of a seek in a stream of the given size, or false
     // for an unknown origin or a target outside [0, size]. Written as a range
     // test on the offset so that no sum can overflow.
@@ -101,8 +116,87 @@ protected:
                            std::int64_t& target);
 
 private:
+    // N bytes into out: from memory when the stream has them there, else
+    // through read(); true when all N were moved.
+    template <std::size_t N>
+    bool readFixed(void* out, std::size_t elementSize) {
+        if (mInMemory && mMemorySize - mMemoryPosition >= N) {
+            __builtin_memcpy(out, mMemory + mMemoryPosition, N);
+            mMemoryPosition += N;
+            return true;
+        }
+        return read(out, elementSize, N / elementSize) == N;
+    }
+    // count elements of elementSize bytes, as read() would move them.
+    bool readElements(void* out, std::size_t elementSize, std::size_t count);
+    // count values, reversed when the stream says so.
+    template <typename T>
+    bool readSwapped(T* values, std::size_t count);
+    std::int64_t remaining() const {
+        return mInMemory ? static_cast<std::int64_t>(mMemorySize - mMemoryPosition) : available();
+    }
+
     std::vector<std::int64_t> mBookmarks;
 };
+
+// The field reads of every record, inline: a frame record has some sixty.
+
+inline bool Stream::readInt32(std::int32_t& value) {
+    if (!readFixed<4>(&value, 4)) {
+        return false;
+    }
+    if (mSwapBytes) {
+        value = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(value)));
+    }
+    return true;
+}
+
+inline bool Stream::readInt16(std::int16_t& value) {
+    if (!readFixed<2>(&value, 2)) {
+        return false;
+    }
+    if (mSwapBytes) {
+        value = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(value)));
+    }
+    return true;
+}
+
+inline bool Stream::readByte(std::uint8_t& value) {
+    return readFixed<1>(&value, 1);
+}
+
+inline bool Stream::readBool(bool& value) {
+    // Through a byte: a stored 2 must not become an invalid bool.
+    std::uint8_t byte = 0;
+    if (!readByte(byte)) {
+        return false;
+    }
+    value = byte != 0;
+    return true;
+}
+
+inline bool Stream::readRaw4(void* bytes) {
+    return readFixed<4>(bytes, 1);
+}
+
+inline bool Stream::readFloat(float& value) {
+    return readFixed<4>(&value, 4);
+}
+
+inline bool Stream::readSUID(std::int32_t& suid) {
+    return readFixed<4>(&suid, 4);
+}
+
+inline bool Stream::canDeliver(std::int64_t count, std::size_t elementSize) const {
+    if (count < 0) {
+        return false;
+    }
+    if (count == 0 || elementSize == 0) {
+        return true;
+    }
+    const std::int64_t left = remaining();
+    return left >= 0 && count <= left / static_cast<std::int64_t>(elementSize);
+}
 
 // Writes a count that is known only after its elements: a 0 placeholder
 // now, the real count through a bookmark in finish(). A count of 0 leaves the

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace norvo::test {
 namespace {
@@ -198,6 +199,101 @@ TEST(ObjectModelTest, ObjectPartChecksItsTypeName) {
         EXPECT_EQ(e.getMessage(), ::core::format("Error deserializing object [NamedObject@%8X]: [no extented info "
                                                  "available]",
                                                  core::streamAddress(object.get())));
+    }
+}
+
+TEST(ObjectModelTest, ObjectPartNameMustMatchInFull) {
+    // Names that agree with the type's over the shorter of the two lengths.
+    for (const std::string name : {"NamedObjectX", "NamedObjec", ""}) {
+        SCOPED_TRACE(name);
+        const Bytes body = Bytes().add({2, 0, 0, 0}).add({2, 0, 0, 0}).str(name);
+        MemoryStream in(body.vec());
+        ::core::SmartPtr<NamedObject> object(new NamedObject());
+        Serializer serializer;
+        try {
+            object->deserialize(in, serializer);
+            FAIL() << "no exception";
+        } catch (const ::core::IllegalArgumentException& e) {
+            EXPECT_EQ(e.getMessage(), "Invalid type read (expected 'NamedObject', found '" + name + "'");
+        }
+    }
+    EXPECT_EQ(NamedObject::sType.getNameLength(), 11u);
+    EXPECT_EQ(core::kAnyType.getNameLength(), 0u);
+}
+
+// A table of hand-made entries: the one of the version asked for, the first
+// of equal versions, the newest for a version it lacks, none when empty.
+TEST(ObjectModelTest, TablesFindTheirVersionsDeserializer) {
+    class Marked : public core::Deserializer {
+    public:
+        void deserialze(core::Serializable&, stream::Stream&, Serializer&) const override {}
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> versions;
+        // For versions -1..5: the index, in the versions above, of the entry found.
+        std::vector<int> found;
+    };
+    const Case cases[] = {
+        {"1, 2, 3", {1, 2, 3}, {2, 2, 0, 1, 2, 2, 2}},
+        {"2, 4", {2, 4}, {1, 1, 1, 0, 1, 1, 1}},
+        {"1, 1, 2", {1, 1, 2}, {2, 2, 0, 2, 2, 2, 2}},
+        {"2, 2", {2, 2}, {1, 1, 1, 0, 1, 1, 1}},
+        {"0, 1", {0, 1}, {1, 0, 1, 1, 1, 1, 1}},
+        {"3, 1, 2 unsorted", {3, 1, 2}, {0, 0, 1, 2, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<core::DeserializerTable::Entry> entries;
+        std::vector<const core::Deserializer*> made;
+        for (std::int32_t version : c.versions) {
+            ::core::SmartPtr<core::Deserializer> deserializer(new Marked());
+            made.push_back(deserializer.get());
+            entries.emplace_back(version, deserializer);
+        }
+        const core::DeserializerTable table(std::move(entries));
+        for (std::int32_t version = -1; version <= 5; ++version) {
+            EXPECT_EQ(table.find(version), made[static_cast<std::size_t>(c.found[static_cast<std::size_t>(version + 1)])])
+                << "version " << version;
+        }
+    }
+    const core::DeserializerTable empty;
+    EXPECT_EQ(empty.find(1), nullptr);
+    ::core::SmartPtr<NamedObject> object(new NamedObject());
+    MemoryStream in;
+    Serializer serializer;
+    try {
+        empty.dispatch(*object, 1, in, serializer);
+        FAIL() << "no exception";
+    } catch (const ::core::IllegalStateException& e) {
+        EXPECT_EQ(e.getMessage(), "No deserializer defined for type 'NamedObject'");
+    }
+}
+
+TEST(ObjectModelTest, FormatVersionsCompareByteByByteMostSignificantFirst) {
+    using core::FormatVersion;
+    struct Case {
+        FormatVersion a;
+        FormatVersion b;
+        int order; // of a against b
+    };
+    const Case cases[] = {
+        {core::kFormatVersion1000, core::kFormatVersion1001, -1},
+        {core::kFormatVersion1002, core::kFormatVersion1001, 1},
+        {core::kFormatVersion1002, core::kFormatVersion1002, 0},
+        {FormatVersion{{1, 0, 1, 0}}, core::kFormatVersion1002, 1},
+        {FormatVersion{{2, 0, 0, 0}}, FormatVersion{{1, 255, 255, 255}}, 1},
+        {FormatVersion{{0, 0, 0, 255}}, FormatVersion{{0, 0, 1, 0}}, -1},
+        {FormatVersion{{128, 0, 0, 0}}, FormatVersion{{127, 255, 255, 255}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::core::format("%u.%u.%u.%u", static_cast<unsigned>(c.a.mBytes[0]),
+                                    static_cast<unsigned>(c.a.mBytes[1]), static_cast<unsigned>(c.a.mBytes[2]),
+                                    static_cast<unsigned>(c.a.mBytes[3])));
+        EXPECT_EQ(c.a == c.b, c.order == 0);
+        EXPECT_EQ(c.a < c.b, c.order < 0);
+        EXPECT_EQ(c.a > c.b, c.order > 0);
+        EXPECT_EQ(c.b < c.a, c.order > 0);
     }
 }
 

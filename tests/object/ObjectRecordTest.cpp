@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace norvo::test {
@@ -237,6 +238,112 @@ TEST(ObjectRecordTest, IdsRunOutRatherThanWrapToUnshared) {
                                .add(namedRecord(0xFFFFFFFF, "b"))
                                .tag("OREF").le32(0xFFFFFFFE).le32(0);
     EXPECT_EQ(bytesOf(stream), expected.vec());
+}
+
+// Whatever ids a stream uses (from 0 as a writer hands them out, from an
+// offset, descending, one far ahead of the others, far apart, repeated),
+// every back-reference finds the object first read under its id, and an id
+// never read stays unresolved.
+TEST(ObjectRecordTest, BackReferencesFindTheFirstObjectReadUnderTheirId) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> ids;
+        std::uint32_t unread;
+    };
+    std::vector<std::uint32_t> dense(3000);
+    std::vector<std::uint32_t> offset(2000);
+    std::vector<std::uint32_t> descending(1000);
+    for (std::uint32_t i = 0; i < dense.size(); ++i) {
+        dense[i] = i;
+    }
+    for (std::uint32_t i = 0; i < offset.size(); ++i) {
+        offset[i] = 1000 + i;
+    }
+    for (std::uint32_t i = 0; i < descending.size(); ++i) {
+        descending[i] = 999 - i;
+    }
+    // 600 first, beyond the ids the array takes at that point; then 0..699
+    // without it, so the array grows over it.
+    std::vector<std::uint32_t> ahead{600};
+    for (std::uint32_t i = 0; i < 700; ++i) {
+        if (i != 600) {
+            ahead.push_back(i);
+        }
+    }
+    const Case cases[] = {
+        {"from 0", dense, 3000},
+        {"from 1000", offset, 999},
+        {"descending", descending, 1000},
+        {"one ahead", ahead, 700},
+        {"far apart", {0x7FFFFFFF, 0xFFFFFFFE, 3, 0x80000000, 300, 0}, 4},
+        {"repeated", {5, 400, 5, 400, 6}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes;
+        for (std::size_t k = 0; k < c.ids.size(); ++k) {
+            bytes.add(namedRecord(c.ids[k], "n" + std::to_string(k)));
+        }
+        for (auto id = c.ids.rbegin(); id != c.ids.rend(); ++id) {
+            bytes.tag("OREF").le32(*id).le32(0);
+        }
+        bytes.tag("OREF").le32(c.unread).le32(0);
+
+        MemoryStream in(bytes.vec());
+        auto reader = readerFor();
+        std::map<std::uint32_t, core::Serializable*> first;
+        for (std::size_t k = 0; k < c.ids.size(); ++k) {
+            auto* object = core::readObjectAs<NamedObject>(*reader, in);
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(object->getName(), "n" + std::to_string(k));
+            first.emplace(c.ids[k], object);
+        }
+        for (auto id = c.ids.rbegin(); id != c.ids.rend(); ++id) {
+            ASSERT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), first.at(*id)) << *id;
+            ASSERT_EQ(reader->getReadObject(static_cast<std::int32_t>(*id)), first.at(*id)) << *id;
+        }
+        LogCapture log;
+        EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
+        EXPECT_EQ(log.messages().size(), 1u);
+        EXPECT_TRUE(log.contains(::core::format("Unresolved object reference (#%8X)", c.unread)));
+        EXPECT_EQ(reader->getReadObject(static_cast<std::int32_t>(c.unread)), nullptr);
+        EXPECT_EQ(in.available(), 0);
+    }
+}
+
+TEST(ObjectRecordTest, AReferenceBeforeItsRecordIsUnresolvedAndAfterItFindsIt) {
+    const Bytes bytes = Bytes().tag("OREF").le32(7).le32(0).add(namedRecord(7, "seven")).tag("OREF").le32(7).le32(0);
+    MemoryStream in(bytes.vec());
+    auto reader = readerFor();
+    LogCapture log;
+    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), nullptr);
+    EXPECT_TRUE(log.contains("Unresolved object reference (#       7)"));
+    auto* seven = core::readObjectAs<NamedObject>(*reader, in);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(core::readObject(*reader, core::kAnyType, nullptr, in), seven);
+    EXPECT_EQ(log.messages().size(), 1u);
+}
+
+TEST(ObjectRecordTest, AnInstanceReadUnderTwoIdsIsWrittenBackUnderTheLower) {
+    struct Case {
+        std::uint32_t firstId;
+        std::uint32_t secondId;
+        std::uint32_t kept;
+    };
+    const Case cases[] = {{9, 4, 4}, {4, 9, 4}, {0x90000000, 5, 5}, {0x90000001, 0x90000000, 0x90000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstId);
+        const Bytes bytes = Bytes().add(namedRecord(c.firstId, "a")).add(namedRecord(c.secondId, "b"));
+        MemoryStream in(bytes.vec());
+        Serializer reader;
+        ::core::SmartPtr<NamedObject> target(new NamedObject("old"));
+        ASSERT_EQ(core::readObject(reader, NamedObject::sType, target.get(), in), target.get());
+        ASSERT_EQ(core::readObject(reader, NamedObject::sType, target.get(), in), target.get());
+        EXPECT_EQ(reader.getObjectId(target.get()), static_cast<std::int32_t>(c.kept));
+        MemoryStream out;
+        core::writeObject(reader, target.get(), out, true);
+        EXPECT_EQ(bytesOf(out), Bytes().tag("OREF").le32(c.kept).le32(0).vec());
+    }
 }
 
 TEST(ObjectRecordTest, EachFormatVersionReadsItsOwnLayout) {

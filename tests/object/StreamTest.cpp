@@ -218,6 +218,78 @@ TEST(MemoryStreamTest, WritesOverwriteThenGrow) {
     EXPECT_EQ(out.tell(), 0);
 }
 
+// The field reads copy from the stream's bytes directly: they must see the
+// bytes as they are after the vector moved (growth, reserve) or emptied.
+TEST(MemoryStreamTest, FieldReadsSeeTheBytesAsTheyAreNow) {
+    MemoryStream stream;
+    std::int32_t value = 0;
+    ASSERT_TRUE(stream.writeInt32(1));
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.readInt32(value));
+    EXPECT_EQ(value, 1);
+
+    const std::vector<std::uint8_t> filler(4096, 0xAB);
+    ASSERT_EQ(stream.write(filler.data(), 1, filler.size()), filler.size());
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.writeInt32(2));
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.readInt32(value));
+    EXPECT_EQ(value, 2);
+    std::string text;
+    ASSERT_TRUE(stream.seek(-4, Stream::ORIGIN_END));
+    EXPECT_TRUE(stream.readRaw4(&value));
+    EXPECT_EQ(static_cast<std::uint32_t>(value), 0xABABABABu);
+
+    stream.reserve(1 << 20);
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.writeInt32(3));
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.readInt32(value));
+    EXPECT_EQ(value, 3);
+
+    stream.clear();
+    EXPECT_FALSE(stream.readInt32(value));
+    EXPECT_FALSE(stream.readString(text));
+    EXPECT_EQ(stream.tell(), 0);
+    EXPECT_EQ(stream.available(), 0);
+    EXPECT_FALSE(stream.canDeliver(1, 1));
+    ASSERT_TRUE(stream.writeInt32(4));
+    ASSERT_TRUE(stream.seek(0, Stream::ORIGIN_START));
+    ASSERT_TRUE(stream.readInt32(value));
+    EXPECT_EQ(value, 4);
+}
+
+// A field the stream holds only part of fails, and the read takes what
+// there was, as read() always did: the position ends at the stream's end.
+TEST(MemoryStreamTest, ShortFieldReadsFailAndTakeWhatThereWas) {
+    struct Case {
+        const char* what;
+        std::size_t held;
+        bool (*read)(Stream&);
+    };
+    const Case cases[] = {
+        {"int32", 3, [](Stream& s) { std::int32_t v; return s.readInt32(v); }},
+        {"int16", 1, [](Stream& s) { std::int16_t v; return s.readInt16(v); }},
+        {"byte", 0, [](Stream& s) { std::uint8_t v; return s.readByte(v); }},
+        {"bool", 0, [](Stream& s) { bool v; return s.readBool(v); }},
+        {"raw4", 2, [](Stream& s) { char v[4]; return s.readRaw4(v); }},
+        {"float", 3, [](Stream& s) { float v; return s.readFloat(v); }},
+        {"suid", 1, [](Stream& s) { std::int32_t v; return s.readSUID(v); }},
+        {"floats", 11, [](Stream& s) { float v[3]; return s.readFloats(v, 3); }},
+        {"int32 array", 7, [](Stream& s) { std::int32_t v[2]; return s.readInt32Array(v, 2); }},
+        {"int16 array", 5, [](Stream& s) { std::int16_t v[3]; return s.readInt16Array(v, 3); }},
+        {"raw", 9, [](Stream& s) { char v[10]; return s.readRaw(v, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> bytes(c.held, 0x5A);
+        MemoryStream in(MemoryStream::kView, bytes.data(), bytes.size());
+        EXPECT_FALSE(c.read(in));
+        EXPECT_EQ(in.tell(), static_cast<std::int64_t>(c.held));
+        EXPECT_EQ(in.available(), 0);
+    }
+}
+
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
