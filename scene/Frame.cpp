@@ -375,6 +375,20 @@ static void readEmbedded(core::Serializer& serializer, stream::Stream& stream, T
     }
 }
 
+namespace {
+// A set and a pick data read for a frame record that turned out to hold
+// only defaults, kept for the next record instead of being made again.
+// Taken out while in use, so a nested read makes its own.
+::core::SmartPtr<PropertySet>& spareProperties() {
+    thread_local ::core::SmartPtr<PropertySet> sSpare;
+    return sSpare;
+}
+::core::SmartPtr<geometry::PickData>& sparePickData() {
+    thread_local ::core::SmartPtr<geometry::PickData> sSpare;
+    return sSpare;
+}
+} // namespace
+
 void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer) {
     std::uint8_t isNode = 0;
     // Read and not used: the dynamic type says what the frame is.
@@ -388,10 +402,18 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
         // Read into a set of the frame's own (the one it has, or a new one),
         // and a new one is kept only when the record set a slot or was
         // entered in the serializer's maps, where others may refer to it.
-        ::core::SmartPtr<PropertySet> own = mOwnProperties ? mOwnProperties : new PropertySet();
+        ::core::SmartPtr<PropertySet> own = mOwnProperties;
+        if (!own) {
+            own = std::move(spareProperties());
+            if (!own) {
+                own = new PropertySet();
+            }
+        }
         readEmbedded(serializer, stream, *own);
         if (mOwnProperties || own->isAnySet() || own->getRefCount() > 1) {
             mOwnProperties = own;
+        } else {
+            spareProperties() = std::move(own);
         }
     }
     if (mOwnProperties && (mOwnProperties->isAnySet() || mEffectiveProperties)) {
@@ -400,10 +422,18 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
         mEffectiveProperties->copyFrom(defaultPropertySet());
     }
     {
-        ::core::SmartPtr<geometry::PickData> pick = mPickData ? mPickData : new geometry::PickData();
+        ::core::SmartPtr<geometry::PickData> pick = mPickData;
+        if (!pick) {
+            pick = std::move(sparePickData());
+            if (!pick) {
+                pick = new geometry::PickData();
+            }
+        }
         readEmbedded(serializer, stream, *pick);
         if (mPickData || !isDefault(*pick) || pick->getRefCount() > 1) {
             mPickData = pick;
+        } else {
+            sparePickData() = std::move(pick);
         }
     }
     std::int32_t count = 0;

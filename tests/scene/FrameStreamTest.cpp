@@ -267,6 +267,40 @@ TEST(FrameStreamTest, AReferenceInPlaceOfTheOwnPropertiesIsCopiedIntoTheFramesOw
     EXPECT_EQ(b.getEffectiveProperties().getProperty(scene::Property::KIND_CULL), cull);
 }
 
+TEST(FrameStreamTest, AnEmptySetOthersMayReferToIsNeverReusedForTheNextFrame) {
+    // The first child's set is empty but carries an id, so the serializer
+    // holds it; the second child's set (no id) sets a cull property; the
+    // third child names the first set. Reusing the first set for the second
+    // child's record would hand the third the second child's property.
+    const FormatVersion format = core::kFormatVersion1002;
+    FrameFields root;
+    root.type = "Node";
+    root.isNode = 1;
+    FrameFields first;
+    first.propertySetId = 2;
+    FrameFields second;
+    second.cullId = 5;
+    FrameFields third;
+    third.propertySetId = 2;
+    third.propertiesAsReference = true;
+    const Fields input = nodeRecord(false, format, 2, root,
+                                    {frameRecord(false, format, 3, first, {}, 1),
+                                     frameRecord(false, format, 3, second, {}, 4),
+                                     frameRecord(false, format, 3, third, {}, 6)},
+                                    0);
+    ::core::SmartPtr<core::Object> object = readTop(input, format);
+    auto* node = dynamic_cast<Node*>(object.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getChildren().size(), 3u);
+    const Frame& a = *node->getChildren()[0];
+    const Frame& b = *node->getChildren()[1];
+    const Frame& c = *node->getChildren()[2];
+    EXPECT_FALSE(a.getOwnProperties().isSet(scene::Property::KIND_CULL));
+    EXPECT_TRUE(b.getOwnProperties().isSet(scene::Property::KIND_CULL));
+    EXPECT_FALSE(c.getOwnProperties().isSet(scene::Property::KIND_CULL));
+    EXPECT_NE(&a.getOwnProperties(), &b.getOwnProperties());
+}
+
 TEST(FrameStreamTest, AFrameThatListsAnEffectDoesNotBecomeItsTarget) {
     // The frame lists a light whose own record targets nothing: the frame
     // holds it in its own list, the light's targets stay empty, and the
