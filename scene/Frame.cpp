@@ -376,16 +376,30 @@ static void readEmbedded(core::Serializer& serializer, stream::Stream& stream, T
 }
 
 namespace {
-// A set and a pick data read for a frame record that turned out to hold
-// only defaults, kept for the next record instead of being made again.
-// Taken out while in use, so a nested read makes its own.
-::core::SmartPtr<PropertySet>& spareProperties() {
-    thread_local ::core::SmartPtr<PropertySet> sSpare;
-    return sSpare;
-}
-::core::SmartPtr<geometry::PickData>& sparePickData() {
-    thread_local ::core::SmartPtr<geometry::PickData> sSpare;
-    return sSpare;
+// Reads an embedded record into the frame's own instance, or when it has
+// none into a spare one: a set or pick data that a record left at its
+// defaults is kept for the next frame record instead of being made again
+// (most frames of a scene have neither). The spare is out of its slot while
+// in use, so a nested read makes its own, and it goes back only when nobody
+// else holds it: the serializer keeps a record read under an id for the
+// references that may name it later. Returns what the frame is to keep.
+template <typename T, typename IsDefault>
+::core::SmartPtr<T> readOrSpare(core::Serializer& serializer, stream::Stream& stream,
+                                const ::core::SmartPtr<T>& current, IsDefault isDefault) {
+    thread_local ::core::SmartPtr<T> tSpare;
+    ::core::SmartPtr<T> target = current;
+    if (!target) {
+        target = std::move(tSpare);
+        if (!target) {
+            target = new T();
+        }
+    }
+    readEmbedded(serializer, stream, *target);
+    if (current || !isDefault(*target) || target->getRefCount() > 1) {
+        return target;
+    }
+    tSpare = std::move(target);
+    return nullptr;
 }
 } // namespace
 
@@ -398,44 +412,15 @@ void Frame::readFrameFields(stream::Stream& stream, core::Serializer& serializer
     checkDeserialize(readSphere(stream, mSlot->mCurrentBound));
     checkDeserialize(readSphere(stream, mSlot->mModelBound));
     checkDeserialize(stream.readBool(mSlot->mCustomComposition));
-    {
-        // Read into a set of the frame's own (the one it has, or a new one),
-        // and a new one is kept only when the record set a slot or was
-        // entered in the serializer's maps, where others may refer to it.
-        ::core::SmartPtr<PropertySet> own = mOwnProperties;
-        if (!own) {
-            own = std::move(spareProperties());
-            if (!own) {
-                own = new PropertySet();
-            }
-        }
-        readEmbedded(serializer, stream, *own);
-        if (mOwnProperties || own->isAnySet() || own->getRefCount() > 1) {
-            mOwnProperties = own;
-        } else {
-            spareProperties() = std::move(own);
-        }
-    }
+    mOwnProperties = readOrSpare(serializer, stream, mOwnProperties,
+                                 [](const PropertySet& set) { return !set.isAnySet(); });
     if (mOwnProperties && (mOwnProperties->isAnySet() || mEffectiveProperties)) {
         effectiveProperties().copyFrom(*mOwnProperties);
     } else if (mEffectiveProperties) {
         mEffectiveProperties->copyFrom(defaultPropertySet());
     }
-    {
-        ::core::SmartPtr<geometry::PickData> pick = mPickData;
-        if (!pick) {
-            pick = std::move(sparePickData());
-            if (!pick) {
-                pick = new geometry::PickData();
-            }
-        }
-        readEmbedded(serializer, stream, *pick);
-        if (mPickData || !isDefault(*pick) || pick->getRefCount() > 1) {
-            mPickData = pick;
-        } else {
-            sparePickData() = std::move(pick);
-        }
-    }
+    mPickData = readOrSpare(serializer, stream, mPickData,
+                            [](const geometry::PickData& pick) { return isDefault(pick); });
     std::int32_t count = 0;
     checkDeserialize(stream.readCount(count, kMinRecordSize));
     for (std::int32_t i = 0; i < count; ++i) {
