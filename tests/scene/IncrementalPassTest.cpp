@@ -14,6 +14,7 @@
 #include "scene/Node.h"
 #include "scene/properties/AlphaProperty.h"
 #include "scene/properties/CullProperty.h"
+#include "scene/properties/PropertySet.h"
 
 #include <gtest/gtest.h>
 
@@ -109,27 +110,39 @@ struct City {
 };
 
 // The inherited list as made afresh: own effects, then the parent's that do
-// not exclude the frame, into a new list.
+// not exclude the frame, each once, ordered by kind and then as added (as a
+// list holds them). Not made as an EffectList: a new list would move the
+// process's stamp, and the passes after it would never find nothing changed.
 Entries freshEffects(const Frame& frame, const std::map<const Frame*, Entries>& parents) {
-    EffectList fresh;
+    std::multimap<std::int32_t, const Effect*> fresh;
+    const auto add = [&fresh](const Effect* effect) {
+        for (const auto& [kind, listed] : fresh) {
+            if (listed == effect) {
+                return;
+            }
+        }
+        fresh.emplace(effect->getKind(), effect);
+    };
     for (const auto& [kind, entry] : frame.getOwnEffects().getEntries()) {
-        fresh.add(*entry.mEffect);
+        add(entry.mEffect);
     }
     if (frame.getParent() != nullptr) {
         for (const auto& [kind, effect] : parents.at(frame.getParent())) {
             if (!effect->excludes(frame)) {
-                fresh.add(*const_cast<Effect*>(effect));
+                add(effect);
             }
         }
     }
-    return entriesOf(fresh);
+    return Entries(fresh.begin(), fresh.end());
 }
 
+using Slots = std::map<const Frame*, std::vector<const Property*>>;
+
 // Checks every frame against making its list and set afresh, parents first;
-// gives each frame's expected entries.
-std::map<const Frame*, Entries> expectFresh(const City& city) {
+// gives each frame's expected entries (and, when asked, its slots).
+std::map<const Frame*, Entries> expectFresh(const City& city, Slots* slots = nullptr) {
     std::map<const Frame*, Entries> effects;
-    std::map<const Frame*, std::vector<const Property*>> properties;
+    Slots properties;
     for (const Frame* frame : city.frames()) {
         SCOPED_TRACE(frame->getName());
         effects[frame] = freshEffects(*frame, effects);
@@ -143,6 +156,9 @@ std::map<const Frame*, Entries> expectFresh(const City& city) {
                                    : inherited);
             EXPECT_EQ(frame->getEffectiveProperties().getProperty(kind), expected.back()) << "kind " << kind;
         }
+    }
+    if (slots != nullptr) {
+        *slots = properties;
     }
     return effects;
 }
@@ -178,7 +194,8 @@ TEST(IncrementalPassTest, ListsAndSetsEqualAFreshBuildAndStampsMoveExactlyWithTh
          [](City& c) { c.a->getOwnProperties().resetProperty(Property::KIND_ALPHA); }},
     };
     city.pass();
-    std::map<const Frame*, Entries> before = expectFresh(city);
+    Slots slotsBefore;
+    std::map<const Frame*, Entries> before = expectFresh(city, &slotsBefore);
     for (const Change& step : changes) {
         SCOPED_TRACE(step.name);
         std::map<const Frame*, std::uint64_t> stamps;
@@ -191,7 +208,8 @@ TEST(IncrementalPassTest, ListsAndSetsEqualAFreshBuildAndStampsMoveExactlyWithTh
         }
         step.change(city);
         city.pass();
-        const std::map<const Frame*, Entries> after = expectFresh(city);
+        Slots slotsAfter;
+        const std::map<const Frame*, Entries> after = expectFresh(city, &slotsAfter);
         for (const Frame* frame : city.frames()) {
             SCOPED_TRACE(frame->getName());
             if (after.at(frame) == before.at(frame)) {
@@ -199,18 +217,51 @@ TEST(IncrementalPassTest, ListsAndSetsEqualAFreshBuildAndStampsMoveExactlyWithTh
             } else {
                 EXPECT_NE(frame->getInheritedEffects().getRevision(), stamps[frame]);
             }
-        }
-        if (std::string(step.name).rfind("nothing", 0) == 0) {
-            for (const Frame* frame : city.frames()) {
-                EXPECT_EQ(frame->getEffectiveProperties().getRevision(), setStamps[frame]) << frame->getName();
+            // A set made afresh with the same slots keeps its stamp, so the
+            // frames under it find nothing changed.
+            if (slotsAfter.at(frame) == slotsBefore.at(frame)) {
+                EXPECT_EQ(frame->getEffectiveProperties().getRevision(), setStamps[frame]);
+            } else {
+                EXPECT_NE(frame->getEffectiveProperties().getRevision(), setStamps[frame]);
             }
         }
         before = after;
+        slotsBefore = slotsAfter;
     }
     // Where the table left the leaf: l2 excluded, l1 a spot light now.
     EXPECT_EQ(before.at(city.a1leaf.get()), (Entries{{Effect::KIND_SPOT, city.l1.get()}}));
     EXPECT_EQ(before.at(city.bleaf.get()),
               (Entries{{Effect::KIND_SPOT, city.l3.get()}, {Effect::KIND_SPOT, city.l1.get()}}));
+}
+
+TEST(IncrementalPassTest, ASetsStampMovesOnlyWhenASlotTakesAnotherProperty) {
+    ::core::SmartPtr<scene::properties::CullProperty> cull(new scene::properties::CullProperty("cull"));
+    ::core::SmartPtr<scene::properties::CullProperty> other(new scene::properties::CullProperty("other"));
+    ::core::SmartPtr<scene::PropertySet> set(new scene::PropertySet());
+    ::core::SmartPtr<scene::PropertySet> same(new scene::PropertySet());
+    set->setProperty(cull.get());
+    same->setProperty(cull.get());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"the same property again", [&] { set->setProperty(cull.get()); }, false},
+        {"a set with the same slots copied in", [&] { set->copyFrom(*same); }, false},
+        {"the same slot taken from another set", [&] { set->setPropertyFrom(*same, Property::KIND_CULL); }, false},
+        {"an unset slot reset", [&] { set->resetProperty(Property::KIND_ALPHA); }, false},
+        {"a property changed in place", [&] { cull->mCullEnabled = false; }, false},
+        {"another property", [&] { set->setProperty(other.get()); }, true},
+        {"a set slot reset", [&] { set->resetProperty(Property::KIND_CULL); }, true},
+        {"a set with other slots copied in", [&] { set->copyFrom(*same); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t stamp = set->getRevision();
+        c.change();
+        EXPECT_EQ(set->getRevision() != stamp, c.moves);
+    }
 }
 
 TEST(IncrementalPassTest, FramesWithCodeOfTheirOwnAreCalledEveryPassAndWhatTheyChangeIsCaughtUp) {
