@@ -3,6 +3,7 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -11,7 +12,25 @@ namespace norvo::scene {
 namespace {
 // The smallest record a frame entry can be: a null record or an "OREF".
 constexpr std::size_t kMinRecordSize = 12;
+
+std::atomic<std::uint64_t> sInheritanceStamp{0};
+
+void inheritanceChanged() {
+    sInheritanceStamp.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
+
+std::uint64_t Effect::getInheritanceStamp() {
+    return sInheritanceStamp.load(std::memory_order_relaxed);
+}
+
+void Effect::setKind(std::int32_t kind) {
+    if (kind != mKind) {
+        mKind = kind;
+        // Lists order by kind: an inherited list made again would differ.
+        inheritanceChanged();
+    }
+}
 
 Effect::~Effect() {
     for (const Frames* frames : {&mTargets, &mExcluded}) {
@@ -47,6 +66,7 @@ bool Effect::addExcluded(EffectTarget& frame) {
     if (!mExcluded.emplace(&frame.getEffectTargetObject(), &frame).second) {
         return false;
     }
+    inheritanceChanged();
     watch(frame);
     return true;
 }
@@ -55,6 +75,7 @@ bool Effect::removeExcluded(EffectTarget& frame) {
     if (mExcluded.erase(&frame.getEffectTargetObject()) == 0) {
         return false;
     }
+    inheritanceChanged();
     unwatchIfUnused(frame);
     return true;
 }
@@ -84,6 +105,9 @@ void Effect::forgetFrame(const HandledObject& frame) {
         if (it != frames->end()) {
             target = it->second;
             frames->erase(it);
+            if (frames == &mExcluded) {
+                inheritanceChanged();
+            }
         }
     }
     if (target != nullptr) {
@@ -95,7 +119,9 @@ void Effect::handledObjectDestroyed(HandledObject& object) {
     // Only the keys: the frame's own parts are already destroyed, and the
     // notice has taken this observer off its list.
     mTargets.erase(&object);
-    mExcluded.erase(&object);
+    if (mExcluded.erase(&object) != 0) {
+        inheritanceChanged();
+    }
 }
 
 void Effect::watch(EffectTarget& frame) {

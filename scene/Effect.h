@@ -55,7 +55,7 @@ public:
 
     HandledObject& getEffectObject() const { return mSelf; }
     std::int32_t getKind() const { return mKind; }
-    void setKind(std::int32_t kind) { mKind = kind; }
+    void setKind(std::int32_t kind);
     LightParameters& getLightParameters() { return mLight; }
     const LightParameters& getLightParameters() const { return mLight; }
 
@@ -76,6 +76,11 @@ public:
     // Drops the frame from both sets without touching its effect list: for a
     // frame that is being destroyed.
     void forgetFrame(const HandledObject& frame);
+
+    // A process-wide stamp that moves whenever any effect's excluded set or
+    // kind changes: what an inherited effect list is made from besides the
+    // lists themselves, so a frame can tell when its list is still right.
+    static std::uint64_t getInheritanceStamp();
 
     const Frames& getTargets() const { return mTargets; }
     const Frames& getExcluded() const { return mExcluded; }

@@ -9,11 +9,16 @@ bool isCounted(std::int32_t kind) {
     return kind >= 0 && kind < Effect::kKindCount;
 }
 
+std::atomic<std::uint64_t> sLastRevision{0};
+
 std::uint64_t nextRevision() {
-    static std::atomic<std::uint64_t> sLast{0};
-    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+    return sLastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 } // namespace
+
+std::uint64_t EffectList::getLastRevision() {
+    return sLastRevision.load(std::memory_order_relaxed);
+}
 
 EffectList::EffectList() : mRevision(nextRevision()) {}
 

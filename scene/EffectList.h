@@ -40,6 +40,9 @@ public:
     // (and only then): two looks at lists with equal stamps saw the same
     // effects, so a drawer may keep what it set up for the last one.
     std::uint64_t getRevision() const { return mRevision; }
+    // The last stamp handed out to any list: unchanged since a look means no
+    // list in the process changed since.
+    static std::uint64_t getLastRevision();
 
 private:
     Entries mEntries;

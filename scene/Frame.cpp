@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace norvo::scene {
 
@@ -231,17 +232,30 @@ void Frame::updateProperties() {
     if (!mEffectiveProperties && !mOwnProperties && (inherited == nullptr || !inherited->isAnySet())) {
         return; // defaults, and nothing to inherit: no set needed
     }
-    PropertySet& effective = effectiveProperties();
-    effective.copyFrom(std::as_const(*this).getOwnProperties());
-    if (inherited == nullptr) {
+    const PropertySet& own = std::as_const(*this).getOwnProperties();
+    // Sets share their properties, so a property changed in place is in the
+    // effective set already: only other properties in the slots matter.
+    Sources now;
+    now.mParent = mParent;
+    now.mOwn = own.getRevision();
+    now.mInherited = inherited != nullptr ? inherited->getRevision() : 0;
+    now.mResult = mEffectiveProperties ? mEffectiveProperties->getRevision() : 0;
+    if (mPropertySources.matches(now)) {
         return;
     }
-    const PropertySet& own = std::as_const(*this).getOwnProperties();
+    PropertySet& effective = effectiveProperties();
+    // Slot by slot, each written only when it changes: the same sources
+    // give the same set, with its stamp, so its children keep theirs.
     for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
-        if (!own.isSet(kind) && inherited->isSet(kind)) {
-            effective.setPropertyFrom(*inherited, kind);
+        const bool fromParent = inherited != nullptr && !own.isSet(kind) && inherited->isSet(kind);
+        const PropertySet& source = fromParent ? *inherited : own;
+        if (effective.getProperty(kind) != source.getProperty(kind)) {
+            effective.setPropertyFrom(source, kind);
         }
     }
+    now.mResult = effective.getRevision();
+    now.mValid = true;
+    mPropertySources = now;
 }
 
 void Frame::updateEffects() {
@@ -250,21 +264,69 @@ void Frame::updateEffects() {
     }
     const EffectList& own = getOwnEffects();
     const EffectList& parents = mParent != nullptr ? mParent->getInheritedEffects() : emptyEffectList();
+    Sources now;
+    now.mParent = mParent;
+    now.mOwn = own.getRevision();
+    now.mInherited = parents.getRevision();
+    now.mStamp = Effect::getInheritanceStamp();
+    now.mResult = getInheritedEffects().getRevision();
+    if (mEffectSources.matches(now)) {
+        return; // made from the same lists and sets: the same list
+    }
     if (!mInheritedEffects) {
         if (own.empty() && parents.empty()) {
             return; // nothing inherited, and no list needed for it
         }
         mInheritedEffects = std::make_unique<EffectList>();
     }
-    mInheritedEffects->clear();
+    // What the list is to hold, in the order a list made afresh holds it
+    // (by kind, then as added). The same as now: the list stays, with its
+    // stamp, and nothing is released and taken again.
+    thread_local std::vector<std::pair<std::int32_t, Effect*>> wanted;
+    wanted.clear();
+    const auto want = [](Effect* effect) {
+        for (const auto& [kind, listed] : wanted) {
+            if (listed == effect) {
+                return;
+            }
+        }
+        wanted.emplace_back(effect->getKind(), effect);
+    };
     for (const auto& [kind, entry] : own.getEntries()) {
-        mInheritedEffects->add(*entry.mEffect);
+        want(entry.mEffect);
     }
     for (const auto& [kind, entry] : parents.getEntries()) {
         if (!entry.mEffect->excludes(*this)) {
-            mInheritedEffects->add(*entry.mEffect);
+            want(entry.mEffect);
         }
     }
+    const EffectList::Entries& held = mInheritedEffects->getEntries();
+    bool same = held.size() == wanted.size();
+    if (same) {
+        thread_local std::vector<std::pair<std::int32_t, Effect*>> sorted;
+        sorted.assign(wanted.begin(), wanted.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto it = held.begin();
+        for (const auto& [kind, effect] : sorted) {
+            if (it->first != kind || it->second.mEffect != effect) {
+                same = false;
+                break;
+            }
+            ++it;
+        }
+    }
+    if (!same) {
+        // Copied out: releasing an old entry may reach back into this frame.
+        const std::vector<std::pair<std::int32_t, Effect*>> adding(wanted);
+        mInheritedEffects->clear();
+        for (const auto& [kind, effect] : adding) {
+            mInheritedEffects->add(*effect);
+        }
+    }
+    now.mResult = mInheritedEffects->getRevision();
+    now.mValid = true;
+    mEffectSources = now;
 }
 
 void Frame::boundChanged(std::int32_t /*flag*/) {

@@ -170,6 +170,22 @@ private:
     void refreshInverse();
     PropertySet& effectiveProperties();
 
+    // What an effective set or inherited list was last made from: the
+    // stamps of its sources and of the result as it was left. All equal
+    // again, making it again would give the same, so it is kept.
+    struct Sources {
+        const Node* mParent = nullptr;
+        std::uint64_t mOwn = 0;
+        std::uint64_t mInherited = 0;
+        std::uint64_t mStamp = 0;
+        std::uint64_t mResult = 0;
+        bool mValid = false;
+        bool matches(const Sources& now) const {
+            return mValid && mParent == now.mParent && mOwn == now.mOwn && mInherited == now.mInherited &&
+                   mStamp == now.mStamp && mResult == now.mResult;
+        }
+    };
+
     float mMaxVisibleDistance;
     float mMaxUpdateDistance;
     // None until first used (all defaults); once made, kept for the frame's
@@ -179,6 +195,8 @@ private:
     std::unique_ptr<EffectList> mOwnEffects;
     std::unique_ptr<EffectList> mInheritedEffects;
     ::core::SmartPtr<geometry::PickData> mPickData;
+    Sources mPropertySources;
+    Sources mEffectSources;
     const std::int32_t mKind;
     bool mInactive = false;
     Transform mInverseWorld;

@@ -1,9 +1,12 @@
 #include "scene/UpdatePlan.h"
 
 #include "scene/Camera.h"
+#include "scene/Effect.h"
+#include "scene/EffectList.h"
 #include "scene/FX.h"
 #include "scene/Frame.h"
 #include "scene/Node.h"
+#include "scene/properties/PropertySet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,8 @@ void UpdatePlan::rebuild() {
     mHasHandlers = false;
     mHasForeignOverride = false;
     mSwept = false;
+    mPropertiesPassValid = false;
+    mEffectsPassValid = false;
     // Pre-order with an explicit stack, children in list order.
     std::vector<std::pair<Frame*, std::int32_t>> pending{{&mRoot, -1}};
     while (!pending.empty()) {
@@ -261,26 +266,73 @@ void UpdatePlan::runRange(std::uint32_t begin, std::uint32_t end, bool outerDirt
     }
 }
 
-void UpdatePlan::updateProperties() {
-    for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        Frame* frame = mFrames[i];
-        if ((mKinds[i] & kNode) != 0) {
-            frame->Frame::updateProperties();
-        } else {
-            frame->updateProperties();
+UpdatePlan::PassStamp UpdatePlan::propertyStamp() {
+    return {PropertySet::getLastRevision(), 0};
+}
+
+UpdatePlan::PassStamp UpdatePlan::effectStamp() {
+    return {EffectList::getLastRevision(), Effect::getInheritanceStamp()};
+}
+
+template <typename Stamp, typename Step>
+void UpdatePlan::runStepPass(Stamp stamp, Step step, PassStamp& last, bool& lastValid) {
+    const auto count = static_cast<std::uint32_t>(mEntries.size());
+    std::uint32_t from = 0;
+    bool moved = false;
+    if (lastValid && stamp() == last) {
+        // Frame's own steps would keep everything as it is; a frame with
+        // code of its own is still called, at its place.
+        from = count;
+        for (const std::uint32_t index : mVirtuals) {
+            step(index);
+            if (!(stamp() == last)) {
+                moved = true;
+                from = index + 1;
+                break;
+            }
         }
     }
+    for (std::uint32_t i = from; i < count; ++i) {
+        if ((mKinds[i] & kVirtual) != 0) {
+            // Code of its own may change any frame's sources, also those of
+            // frames done already.
+            const PassStamp before = stamp();
+            step(i);
+            moved = moved || !(stamp() == before);
+        } else {
+            step(i);
+        }
+    }
+    last = stamp();
+    lastValid = !moved;
+}
+
+void UpdatePlan::updateProperties() {
+    runStepPass(
+        propertyStamp,
+        [this](std::uint32_t i) {
+            Frame* frame = mFrames[i];
+            if ((mKinds[i] & kNode) != 0) {
+                frame->Frame::updateProperties();
+            } else {
+                frame->updateProperties();
+            }
+        },
+        mPropertiesPassStamp, mPropertiesPassValid);
 }
 
 void UpdatePlan::updateEffects() {
-    for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        Frame* frame = mFrames[i];
-        if ((mKinds[i] & kNode) != 0) {
-            frame->Frame::updateEffects();
-        } else {
-            frame->updateEffects();
-        }
-    }
+    runStepPass(
+        effectStamp,
+        [this](std::uint32_t i) {
+            Frame* frame = mFrames[i];
+            if ((mKinds[i] & kNode) != 0) {
+                frame->Frame::updateEffects();
+            } else {
+                frame->updateEffects();
+            }
+        },
+        mEffectsPassStamp, mEffectsPassValid);
 }
 
 } // namespace norvo::scene

@@ -82,6 +82,24 @@ private:
         std::uint32_t mEnd;   // one past the subtree
     };
 
+    // The process's stamps for what a pass reads: unchanged since the end of
+    // the last pass, every set or list that pass made is still right.
+    struct PassStamp {
+        std::uint64_t mFirst = 0;
+        std::uint64_t mSecond = 0;
+        bool operator==(const PassStamp& other) const {
+            return mFirst == other.mFirst && mSecond == other.mSecond;
+        }
+    };
+    static PassStamp propertyStamp();
+    static PassStamp effectStamp();
+    // Calls updateProperties (effects: updateEffects) over the plan. With
+    // nothing changed since the last such pass only the frames with code of
+    // their own are called; one of them that changes something hands the
+    // frames after it to the full pass, and the next pass is a full one.
+    template <typename Stamp, typename Step>
+    void runStepPass(Stamp stamp, Step step, PassStamp& last, bool& lastValid);
+
     void runRange(std::uint32_t begin, std::uint32_t end, bool outerDirty, float time, bool runHandlers);
     // Puts back (or clears again) the dirty flags of the ancestors the pass
     // already cleared, so that a frame's own code sees them as the walk
@@ -109,6 +127,10 @@ private:
     bool mHasForeignOverride = false;
     bool mSwept = false;
     bool mLastPassFlat = false;
+    PassStamp mPropertiesPassStamp;
+    PassStamp mEffectsPassStamp;
+    bool mPropertiesPassValid = false;
+    bool mEffectsPassValid = false;
 };
 
 // The plan the node's last update made (none before its first), for tests

@@ -5,6 +5,8 @@
 #include "object/Serializer.h"
 #include "object/Stream.h"
 
+#include <atomic>
+
 namespace norvo::scene {
 
 NORVO_DEFINE_TYPE(PropertySet, "PropertySet", &core::Object::sType)
@@ -14,11 +16,30 @@ NORVO_DEFINE_SERIALIZABLE(PropertySet, PropertySet::Deserializer_1, PropertySet:
 namespace {
 // The smallest record an entry can be: a null record or an "OREF".
 constexpr std::size_t kMinRecordSize = 12;
+
+std::atomic<std::uint64_t> sLastRevision{0};
+
+std::uint64_t nextRevision() {
+    return sLastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
-PropertySet::PropertySet() {
+std::uint64_t PropertySet::getLastRevision() {
+    return sLastRevision.load(std::memory_order_relaxed);
+}
+
+PropertySet::PropertySet() : mRevision(nextRevision()) {
     for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
         mSlots[kind] = Property::getDefault(kind);
+    }
+}
+
+void PropertySet::assign(std::int32_t kind, Property* property) {
+    // The same property again is no change: a set made again from the same
+    // sources keeps its stamp.
+    if (mSlots[kind].get() != property) {
+        mSlots[kind] = property;
+        mRevision = nextRevision();
     }
 }
 
@@ -34,7 +55,7 @@ Property* PropertySet::getWritableProperty(std::int32_t kind) const {
 
 void PropertySet::setPropertyFrom(const PropertySet& other, std::int32_t kind) {
     if (Property::isValidKind(kind)) {
-        mSlots[kind] = other.mSlots[kind];
+        assign(kind, other.mSlots[kind].get());
     }
 }
 
@@ -49,13 +70,13 @@ bool PropertySet::isAnySet() const {
 
 void PropertySet::setProperty(Property* property) {
     if (property != nullptr && Property::isValidKind(property->getKind())) {
-        mSlots[property->getKind()] = property;
+        assign(property->getKind(), property);
     }
 }
 
 void PropertySet::resetProperty(std::int32_t kind) {
     if (Property::isValidKind(kind)) {
-        mSlots[kind] = Property::getDefault(kind);
+        assign(kind, Property::getDefault(kind));
     }
 }
 
@@ -64,7 +85,9 @@ bool PropertySet::isSet(std::int32_t kind) const {
 }
 
 void PropertySet::copyFrom(const PropertySet& other) {
-    mSlots = other.mSlots;
+    for (std::int32_t kind = 0; kind < Property::kKindCount; ++kind) {
+        assign(kind, other.mSlots[kind].get());
+    }
 }
 
 void PropertySet::copyFrom(const PropertySet& other, std::uint16_t cloneMask) {
@@ -75,11 +98,11 @@ void PropertySet::copyFrom(const PropertySet& other, std::uint16_t cloneMask) {
             // Held at once: a clone whose copy fails is gone with the throw.
             ::core::SmartPtr<core::Object> copy(source->clone(options));
             if (auto* property = dynamic_cast<Property*>(copy.get())) {
-                mSlots[kind] = property;
+                assign(kind, property);
                 continue;
             }
         }
-        mSlots[kind] = source;
+        assign(kind, source);
     }
 }
 

@@ -42,6 +42,13 @@ public:
     // in the mask and whose property is not the default gets a clone.
     void copyFrom(const PropertySet& other, std::uint16_t cloneMask);
 
+    // A stamp unique in the process that changes whenever a slot comes to
+    // hold another property (not when a property changes in place, which
+    // every set sharing it sees anyway).
+    std::uint64_t getRevision() const { return mRevision; }
+    // The last stamp handed out to any set.
+    static std::uint64_t getLastRevision();
+
     // A new set sharing this one's properties.
     core::Object* clone(core::CloningOptions& options) const override;
     void copyTo(core::Object& copy, core::CloningOptions& options) const override;
@@ -60,8 +67,10 @@ public:
 
 private:
     void readProperties(stream::Stream& stream, core::Serializer& serializer);
+    void assign(std::int32_t kind, Property* property);
 
     std::array<::core::SmartPtr<Property>, Property::kKindCount> mSlots;
+    std::uint64_t mRevision;
 };
 
 } // namespace norvo::scene
