@@ -153,8 +153,10 @@ std::uint64_t drawKey(Mesh& mesh, const renderer::Shader* shader) {
         }
     }
     const void* vertices = mesh.getMeshData();
-    if (const auto* geometry = dynamic_cast<const renderer::GeometryData*>(mesh.getRenderData())) {
-        vertices = geometry->getVertexSource();
+    // The type record says what the render data is: no cast per mesh.
+    const core::Object* data = mesh.getRenderData();
+    if (data != nullptr && data->getType().isA(renderer::GeometryData::sType)) {
+        vertices = static_cast<const renderer::GeometryData*>(data)->getVertexSource();
     }
     return (field(shader, 12) << 52) | (field(material, 14) << 38) | (field(texture, 18) << 20) | field(vertices, 20);
 }
