@@ -153,8 +153,10 @@ std::uint64_t drawKey(Mesh& mesh, const renderer::Shader* shader) {
         }
     }
     const void* vertices = mesh.getMeshData();
-    if (const auto* geometry = dynamic_cast<const renderer::GeometryData*>(mesh.getRenderData())) {
-        vertices = geometry->getVertexSource();
+    // The type record says what the render data is: no cast per mesh.
+    const core::Object* data = mesh.getRenderData();
+    if (data != nullptr && data->getType().isA(renderer::GeometryData::sType)) {
+        vertices = static_cast<const renderer::GeometryData*>(data)->getVertexSource();
     }
     return (field(shader, 12) << 52) | (field(material, 14) << 38) | (field(texture, 18) << 20) | field(vertices, 20);
 }
@@ -191,10 +193,17 @@ void collectMeshes(const std::vector<Frame*>& roots, std::vector<Mesh*>& meshes)
         while (!pending.empty()) {
             Frame* frame = pending.back();
             pending.pop_back();
-            if (auto* mesh = dynamic_cast<Mesh*>(frame)) {
-                meshes.push_back(mesh);
+            const Node* node = frame->asNode();
+            // A node is never a mesh; a mesh of the exact class is told by
+            // its type record: the full cast only for other leaves.
+            if (node == nullptr) {
+                if (typeid(*frame) == typeid(Mesh)) {
+                    meshes.push_back(static_cast<Mesh*>(frame));
+                } else if (auto* mesh = dynamic_cast<Mesh*>(frame)) {
+                    meshes.push_back(mesh);
+                }
             }
-            if (const Node* node = frame->asNode()) {
+            if (node != nullptr) {
                 const auto& children = node->getChildren();
                 for (auto child = children.rbegin(); child != children.rend(); ++child) {
                     if (*child) {

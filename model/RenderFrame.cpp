@@ -73,10 +73,13 @@ void prefetchFar(const Mesh* mesh) {
     for (std::size_t offset = 0; offset < sizeof(Mesh); offset += 64) {
         prefetchObject(bytes + offset);
     }
-    prefetchObject(&mesh->getWorldTransform());
 }
 
 void prefetchNear(const Mesh* mesh) {
+    // The world transform lives in the frame's slot, whose address is in
+    // the object: asked for once the object is here, not in the same
+    // breath as the object (that load would wait for it).
+    prefetchObject(&mesh->getWorldTransform());
     prefetchObject(mesh->getRenderData());
     prefetchObject(mesh->getMaterialInfo());
 }

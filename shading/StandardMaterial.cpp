@@ -9,6 +9,7 @@
 #include "shading/StandardMaterialInfo.h"
 
 #include <memory>
+#include <typeinfo>
 
 namespace norvo::renderer {
 
@@ -35,7 +36,10 @@ bool hasReflectionTextures(const scene::Frame* mesh) {
 }
 
 Shader* shaderOf(MaterialInfo& info) {
-    auto* standard = dynamic_cast<StandardMaterialInfo*>(&info);
+    // Asked for every mesh of every frame: the exact class compares two
+    // type records, only a subclass pays for the full cast.
+    auto* standard = typeid(info) == typeid(StandardMaterialInfo) ? static_cast<StandardMaterialInfo*>(&info)
+                                                                  : dynamic_cast<StandardMaterialInfo*>(&info);
     return standard != nullptr ? standard->mShader.get() : nullptr;
 }
 

@@ -52,6 +52,16 @@ public:
     geometry::Skin* getSkin() const { return mSkin.get(); }
     bool isSoftwareSkinned() const { return mSoftwareSkinning; }
 
+    // The set of lights (GLLightSets) the mesh's light list with this
+    // revision held when the renderer last described its pass; a record
+    // of another revision or generation means nothing.
+    struct LightsSeen {
+        std::uint64_t mRevision = 0;
+        std::uint32_t mGeneration = 0;
+        std::uint32_t mSet = 0;
+    };
+    LightsSeen& lightsSeen() { return mLightsSeen; }
+
     // OpenGL's primitive for a mesh primitive type 0 to 7 (GL_POINTS, also 0,
     // for any other value).
     static GLenum primitiveOf(std::int32_t type);
@@ -78,6 +88,7 @@ private:
     ::core::SmartPtr<geometry::Skin> mSkin;
     ::core::SmartPtr<geometry::SkinData> mSkinData;
     bool mSoftwareSkinning = false;
+    LightsSeen mLightsSeen;
 };
 
 } // namespace norvo::renderer::gl

@@ -9,6 +9,7 @@
 #include "renderer/gl/GLDispatch.h"
 #include "renderer/gl/GLExtensions.h"
 #include "renderer/gl/GLFrameBuffer.h"
+#include "renderer/gl/GLLightSets.h"
 #include "renderer/gl/GLLightingManager.h"
 #include "renderer/gl/GLStateSet.h"
 #include "renderer/gl/GLVertexArrays.h"
@@ -223,14 +224,18 @@ private:
         const Material* mMaterial = nullptr;
         const Shader* mShader = nullptr;
         const void* mProperties[6] = {};
-        std::size_t mLightCount = 0;
-        const void* mLights[kLights] = {};
+        // The light list's revision (equal ones name the same lights) and
+        // its set of lights in mLightSets.
+        std::uint64_t mLightsRevision = 0;
+        std::uint32_t mLightSet = 0;
     };
+    GLLightSets mLightSets;
     RepeatablePass mRepeatable;
     std::uint64_t mShortPathDraws = 0;
     // Fills what the mesh's pass would run with; false when it cannot be
     // told (no shader, a listener, too many lights).
-    bool describePass(scene::Mesh& mesh, Material& material, MaterialInfo& info, RepeatablePass& pass) const;
+    bool describePass(scene::Mesh& mesh, GLGeometryData& geometry, Material& material, MaterialInfo& info,
+                      RepeatablePass& pass);
     static bool samePass(const RepeatablePass& a, const RepeatablePass& b);
     // Sets the mesh's arrays up when they are not the ones in place.
     void setUpArraysFor(GLVertexBuffer* vertexBuffer);

@@ -61,6 +61,16 @@ private:
     const GLDispatch& mGL;
 };
 
+// The mesh's GL geometry: the exact class is told by its type record, only
+// another class pays for the full cast.
+GLGeometryData* glGeometryOf(scene::Mesh& mesh) {
+    core::Object* data = mesh.getRenderData();
+    if (data != nullptr && &data->getType() == &GLGeometryData::sType) {
+        return static_cast<GLGeometryData*>(data);
+    }
+    return dynamic_cast<GLGeometryData*>(data);
+}
+
 } // namespace
 
 void GLRenderer::publishMeshMatrix(PublishedEntry& cache, std::int32_t meaning, const Transform& transform) {
@@ -77,12 +87,12 @@ void GLRenderer::publishMeshMatrix(PublishedEntry& cache, std::int32_t meaning, 
 }
 
 void GLRenderer::drawMesh(scene::Mesh& mesh) {
-    auto* geometry = dynamic_cast<GLGeometryData*>(mesh.getRenderData());
+    GLGeometryData* geometry = glGeometryOf(mesh);
     if (geometry == nullptr || !geometry->isOf(this)) {
         createGeometryData(mesh);
         // Packing bound and unbound buffer targets.
         markArraysDirty();
-        geometry = dynamic_cast<GLGeometryData*>(mesh.getRenderData());
+        geometry = glGeometryOf(mesh);
         if (geometry != nullptr && drawableIndices(geometry->getVertexBuffer()) == nullptr) {
             logging::engineLog().warning("Mesh '%s' has no index data and is not drawn", mesh.getName().c_str());
         }
@@ -152,7 +162,7 @@ void GLRenderer::drawMesh(scene::Mesh& mesh) {
     setCurrentMaterial(material);
 
     RepeatablePass described;
-    const bool repeatable = mDrawingBatch && describePass(mesh, *material, *info, described);
+    const bool repeatable = mDrawingBatch && describePass(mesh, *geometry, *material, *info, described);
     if (repeatable && mRepeatable.mValid && samePass(described, mRepeatable) &&
         getCurrentShader() == described.mShader) {
         // The short path: the same shader and inputs as the mesh before.
@@ -215,11 +225,11 @@ void GLRenderer::setUpArraysFor(GLVertexBuffer* vertexBuffer) {
 bool GLRenderer::samePass(const RepeatablePass& a, const RepeatablePass& b) {
     return a.mMaterial == b.mMaterial && a.mShader == b.mShader &&
            std::equal(std::begin(a.mProperties), std::end(a.mProperties), std::begin(b.mProperties)) &&
-           a.mLightCount == b.mLightCount && std::equal(a.mLights, a.mLights + a.mLightCount, b.mLights);
+           a.mLightSet == b.mLightSet;
 }
 
-bool GLRenderer::describePass(scene::Mesh& mesh, Material& material, MaterialInfo& info,
-                              RepeatablePass& pass) const {
+bool GLRenderer::describePass(scene::Mesh& mesh, GLGeometryData& geometry, Material& material, MaterialInfo& info,
+                              RepeatablePass& pass) {
     const Shader* shader = material.getShaderFor(info);
     if (shader == nullptr || shader->getListener() != nullptr || shader->getEnabledPassCount() != 1) {
         return false;
@@ -235,11 +245,32 @@ bool GLRenderer::describePass(scene::Mesh& mesh, Material& material, MaterialInf
     for (std::int32_t kind = 0; kind < 6; ++kind) {
         pass.mProperties[kind] = properties.getProperty(kind);
     }
-    pass.mLightCount = lights.size();
-    std::size_t i = 0;
-    for (const auto& entry : lights.getEntries()) {
-        pass.mLights[i++] = entry.second.mEffect;
+    // A list with a revision seen before holds the same effects: its
+    // entries are walked only when the revision is new to this geometry
+    // and differs from the mesh's before.
+    const std::uint64_t revision = lights.getRevision();
+    pass.mLightsRevision = revision;
+    GLGeometryData::LightsSeen& seen = geometry.lightsSeen();
+    if (seen.mRevision == revision && seen.mGeneration == mLightSets.getGeneration()) {
+        pass.mLightSet = seen.mSet;
+        return true;
     }
+    if (mRepeatable.mValid && mRepeatable.mLightsRevision == revision) {
+        pass.mLightSet = mRepeatable.mLightSet;
+    } else {
+        const void* found[RepeatablePass::kLights];
+        std::size_t count = 0;
+        for (const auto& entry : lights.getEntries()) {
+            found[count++] = entry.second.mEffect;
+        }
+        const std::uint32_t generation = mLightSets.getGeneration();
+        pass.mLightSet = mLightSets.find(found, count);
+        if (mLightSets.getGeneration() != generation) {
+            // The numbers of the mesh before belong to the old table.
+            mRepeatable.mValid = false;
+        }
+    }
+    seen = {revision, mLightSets.getGeneration(), pass.mLightSet};
     return true;
 }
 
@@ -269,6 +300,10 @@ void GLRenderer::prefetchMesh(const scene::Mesh& mesh, int stage) const {
         __builtin_prefetch(buffer);
         __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64);
         __builtin_prefetch(geometry->getRanges().data());
+        // What the pass description reads first: the light list's size and
+        // revision, the effective properties.
+        __builtin_prefetch(&mesh.getInheritedEffects());
+        __builtin_prefetch(&mesh.getEffectiveProperties());
         return;
     }
     for (const geometry::AttributeMapping mapping : {geometry::INDEX, geometry::POSITION, geometry::NORMAL}) {

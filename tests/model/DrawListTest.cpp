@@ -115,4 +115,25 @@ TEST(DrawListCollect, MeshesUnderTheRootsAreFoundDepthFirstAfterTheListedOnes) {
     EXPECT_EQ(names(), (std::vector<std::string>{"listed", "a", "b", "c", "d", "e", "alone"}));
 }
 
+// A mesh class of the application's own, under a node and as a root: told
+// from other frames only by the full cast, and collected like any mesh.
+class OwnMesh : public Mesh {
+public:
+    using Mesh::Mesh;
+};
+
+TEST(DrawListCollect, MeshesOfADerivedClassAreCollectedToo) {
+    SmartPtr<Node> root(new Node("root"));
+    SmartPtr<Mesh> own(new OwnMesh("own"));
+    SmartPtr<Frame> plain(new Frame("plain"));
+    SmartPtr<Mesh> mesh(new Mesh("mesh"));
+    SmartPtr<Mesh> ownRoot(new OwnMesh("own root"));
+    ASSERT_TRUE(root->attachChild(own.get()));
+    ASSERT_TRUE(root->attachChild(plain.get()));
+    ASSERT_TRUE(root->attachChild(mesh.get()));
+    std::vector<Mesh*> meshes;
+    norvo::scene::collectMeshes({root.get(), ownRoot.get()}, meshes);
+    EXPECT_EQ(meshes, (std::vector<Mesh*>{own.get(), mesh.get(), ownRoot.get()}));
+}
+
 } // namespace
