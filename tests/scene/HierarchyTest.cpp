@@ -4,6 +4,7 @@
 // destroyed); the cycle refusal of attaching; and what cloning leaves in the
 // handler option.
 
+#include "RecordingFrame.h"
 #include "SceneTestSupport.h"
 
 #include "scene/FX.h"
@@ -28,23 +29,6 @@ using scene::FX;
 using scene::Node;
 using scene::ObjectHandler;
 using Log = std::vector<std::string>;
-
-// A leaf that notes the inheritance steps it is asked for.
-class RecordingFrame : public Frame {
-public:
-    RecordingFrame(std::string name, Log& log) : Frame(std::move(name)), mLog(log) {}
-    void updateProperties() override {
-        mLog.push_back(getName() + ".properties");
-        Frame::updateProperties();
-    }
-    void updateEffects() override {
-        mLog.push_back(getName() + ".effects");
-        Frame::updateEffects();
-    }
-
-private:
-    Log& mLog;
-};
 
 // A handler that calls a function when it runs.
 class CallingHandler : public ObjectHandler {

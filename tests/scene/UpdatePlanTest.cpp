@@ -4,6 +4,7 @@
 // plan rebuilt after every change of structure or handlers; frames dirtied
 // after their plan is gone; and the slot store behind the frames.
 
+#include "RecordingFrame.h"
 #include "SceneTestSupport.h"
 
 #include "scene/Camera.h"
@@ -567,25 +568,10 @@ TEST(UpdatePlanTest, AFrameDirtiedAfterItsPlanIsGoneChangesNothing) {
 
 TEST(UpdatePlanTest, InheritanceOverThePlanVisitsFramesInTheWalksOrder) {
     Log log;
-    class Recording : public Frame {
-    public:
-        Recording(std::string name, Log& log) : Frame(std::move(name)), mLog(log) {}
-        void updateProperties() override {
-            mLog.push_back(getName() + ".properties");
-            Frame::updateProperties();
-        }
-        void updateEffects() override {
-            mLog.push_back(getName() + ".effects");
-            Frame::updateEffects();
-        }
-
-    private:
-        Log& mLog;
-    };
     ::core::SmartPtr<Node> root(new Node("root"));
     ::core::SmartPtr<Node> a(new Node("a"));
-    ::core::SmartPtr<Frame> a1(new Recording("a1", log));
-    ::core::SmartPtr<Frame> b(new Recording("b", log));
+    ::core::SmartPtr<Frame> a1(new RecordingFrame("a1", log));
+    ::core::SmartPtr<Frame> b(new RecordingFrame("b", log));
     root->attachChild(a.get());
     a->attachChild(a1.get());
     root->attachChild(b.get());
