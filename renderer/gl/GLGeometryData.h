@@ -62,24 +62,6 @@ public:
     };
     LightsSeen& lightsSeen() { return mLightsSeen; }
 
-    // What the renderer's pass description took from the mesh's light list
-    // and effective property set, with the process's stamps of both kinds
-    // at the time: while neither stamp moved, no list and no set anywhere
-    // changed, so the same objects still hold what was taken and neither
-    // is read again. The light set number also needs its generation.
-    struct SceneInputsSeen {
-        const void* mLights = nullptr;
-        const void* mProperties = nullptr;
-        std::uint64_t mListStamp = 0;
-        std::uint64_t mSetStamp = 0;
-        std::uint64_t mLightsRevision = 0;
-        std::uint32_t mGeneration = 0;
-        std::uint32_t mLightSet = 0;
-        const void* mSlots[6] = {};
-        bool mValid = false;
-    };
-    SceneInputsSeen& sceneInputsSeen() { return mSceneInputsSeen; }
-
     // OpenGL's primitive for a mesh primitive type 0 to 7 (GL_POINTS, also 0,
     // for any other value).
     static GLenum primitiveOf(std::int32_t type);
@@ -107,7 +89,6 @@ private:
     ::core::SmartPtr<geometry::SkinData> mSkinData;
     bool mSoftwareSkinning = false;
     LightsSeen mLightsSeen;
-    SceneInputsSeen mSceneInputsSeen;
 };
 
 } // namespace norvo::renderer::gl

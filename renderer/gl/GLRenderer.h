@@ -26,10 +26,6 @@ class ShaderParameterMatrix4Ref;
 class MaterialInfo;
 } // namespace norvo::renderer
 
-namespace norvo::scene {
-class EffectList;
-} // namespace norvo::scene
-
 namespace norvo::renderer::gl {
 
 class GLGeometryData;
@@ -240,8 +236,6 @@ private:
     // told (no shader, a listener, too many lights).
     bool describePass(scene::Mesh& mesh, GLGeometryData& geometry, Material& material, MaterialInfo& info,
                       RepeatablePass& pass);
-    // The light list's revision and set number into the description.
-    void describeLights(const scene::EffectList& lights, GLGeometryData& geometry, RepeatablePass& pass);
     static bool samePass(const RepeatablePass& a, const RepeatablePass& b);
     // Sets the mesh's arrays up when they are not the ones in place.
     void setUpArraysFor(GLVertexBuffer* vertexBuffer);

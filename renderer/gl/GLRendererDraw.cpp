@@ -235,48 +235,16 @@ bool GLRenderer::describePass(scene::Mesh& mesh, GLGeometryData& geometry, Mater
         return false;
     }
     const scene::EffectList& lights = mesh.getInheritedEffects();
-    const scene::PropertySet& properties = mesh.getEffectiveProperties();
-    // Neither object is read while no list and no set in the process
-    // changed since this geometry last took from them: the first touch of
-    // each is what a mesh costs here.
-    GLGeometryData::SceneInputsSeen& inputs = geometry.sceneInputsSeen();
-    const std::uint64_t listStamp = scene::EffectList::getLastRevision();
-    const std::uint64_t setStamp = scene::PropertySet::getLastRevision();
-    if (inputs.mValid && inputs.mLights == &lights && inputs.mProperties == &properties &&
-        inputs.mListStamp == listStamp && inputs.mSetStamp == setStamp &&
-        inputs.mGeneration == mLightSets.getGeneration()) {
-        pass.mValid = true;
-        pass.mMaterial = &material;
-        pass.mShader = shader;
-        std::copy(std::begin(inputs.mSlots), std::end(inputs.mSlots), std::begin(pass.mProperties));
-        pass.mLightsRevision = inputs.mLightsRevision;
-        pass.mLightSet = inputs.mLightSet;
-        return true;
-    }
-    inputs.mValid = false;
     if (lights.size() > RepeatablePass::kLights) {
         return false;
     }
     pass.mValid = true;
     pass.mMaterial = &material;
     pass.mShader = shader;
+    const scene::PropertySet& properties = mesh.getEffectiveProperties();
     for (std::int32_t kind = 0; kind < 6; ++kind) {
         pass.mProperties[kind] = properties.getProperty(kind);
     }
-    describeLights(lights, geometry, pass);
-    std::copy(std::begin(pass.mProperties), std::end(pass.mProperties), std::begin(inputs.mSlots));
-    inputs.mLights = &lights;
-    inputs.mProperties = &properties;
-    inputs.mListStamp = listStamp;
-    inputs.mSetStamp = setStamp;
-    inputs.mLightsRevision = pass.mLightsRevision;
-    inputs.mGeneration = mLightSets.getGeneration();
-    inputs.mLightSet = pass.mLightSet;
-    inputs.mValid = true;
-    return true;
-}
-
-void GLRenderer::describeLights(const scene::EffectList& lights, GLGeometryData& geometry, RepeatablePass& pass) {
     // A list with a revision seen before holds the same effects: its
     // entries are walked only when the revision is new to this geometry
     // and differs from the mesh's before.
@@ -285,7 +253,7 @@ void GLRenderer::describeLights(const scene::EffectList& lights, GLGeometryData&
     GLGeometryData::LightsSeen& seen = geometry.lightsSeen();
     if (seen.mRevision == revision && seen.mGeneration == mLightSets.getGeneration()) {
         pass.mLightSet = seen.mSet;
-        return;
+        return true;
     }
     if (mRepeatable.mValid && mRepeatable.mLightsRevision == revision) {
         pass.mLightSet = mRepeatable.mLightSet;
@@ -303,6 +271,7 @@ void GLRenderer::describeLights(const scene::EffectList& lights, GLGeometryData&
         }
     }
     seen = {revision, mLightSets.getGeneration(), pass.mLightSet};
+    return true;
 }
 
 void GLRenderer::beginDrawBatch() {

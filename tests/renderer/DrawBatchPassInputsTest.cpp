@@ -1,7 +1,8 @@
-// The draw batch's record of a mesh's pass inputs (its effective property
-// slots and light list) kept across batches while no set and no list
-// changed: a slot given another property between two batches is drawn with
-// that property, and the mesh before it no longer counts as the same pass.
+// The draw batch's short path across batches: a mesh whose property slot
+// was given another property between two batches is drawn with that
+// property, and no longer follows the mesh before it as the same pass;
+// taken back, it follows again. Whatever the renderer keeps of a mesh's
+// pass inputs from one frame to the next must hold to this.
 
 #include "geometry/AttributeValues.h"
 #include "FakeDevice.h"
