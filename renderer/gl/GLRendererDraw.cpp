@@ -71,6 +71,21 @@ GLGeometryData* glGeometryOf(scene::Mesh& mesh) {
     return dynamic_cast<GLGeometryData*>(data);
 }
 
+// Asks for every cache line of [address, address + bytes).
+void prefetchLines(const void* address, std::size_t bytes) {
+#if defined(__GNUC__)
+    constexpr std::uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<std::uintptr_t>(address) & ~(kLine - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(address) + bytes;
+    for (std::uintptr_t line = first; line < end; line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+#else
+    (void)address;
+    (void)bytes;
+#endif
+}
+
 } // namespace
 
 void GLRenderer::publishMeshMatrix(PublishedEntry& cache, std::int32_t meaning, const Transform& transform) {
@@ -295,21 +310,20 @@ void GLRenderer::prefetchMesh(const scene::Mesh& mesh, int stage) const {
     if (buffer == nullptr) {
         return;
     }
-    // Two lines of each object: the fields read straddle the first.
+    // Every line of each object, wherever it starts: a field read in a
+    // line left out waits for memory as if nothing had been fetched.
     if (stage <= 1) {
-        __builtin_prefetch(buffer);
-        __builtin_prefetch(reinterpret_cast<const char*>(buffer) + 64);
+        prefetchLines(buffer, sizeof(GLVertexBuffer));
         __builtin_prefetch(geometry->getRanges().data());
         // What the pass description reads first: the light list's size and
         // revision, the effective properties.
-        __builtin_prefetch(&mesh.getInheritedEffects());
-        __builtin_prefetch(&mesh.getEffectiveProperties());
+        prefetchLines(&mesh.getInheritedEffects(), sizeof(scene::EffectList));
+        prefetchLines(&mesh.getEffectiveProperties(), sizeof(scene::PropertySet));
         return;
     }
     for (const geometry::AttributeMapping mapping : {geometry::INDEX, geometry::POSITION, geometry::NORMAL}) {
         if (const auto* attribute = buffer->getAttribute(mapping)) {
-            __builtin_prefetch(attribute);
-            __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 64);
+            prefetchLines(attribute, sizeof(GLVertexAttribute));
         }
     }
 #else
