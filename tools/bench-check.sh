@@ -139,8 +139,8 @@ notes="$work/notes"
 # the benchmarks its guarded ratios compare (names may end in /real_time).
 programs=()
 declare -A names=()
-for spec in "${expected[@]}"; do
-  read -r program measured baseline _ <<<"$spec"
+for entry in "${expected[@]}"; do
+  read -r program measured baseline _ <<<"$entry"
   [[ -n "${names[$program]:-}" ]] || programs+=("$program")
   names[$program]="${names[$program]:-}${names[$program]:+|}$measured|$baseline"
 done
